@@ -1,0 +1,116 @@
+#include "library/app/main_drop_app.h"
+
+#include "library/app/main_drop/grab_handle.h"
+#include "library/utils/async.h"
+#include "library/utils/handle_menu_item.h"
+#include "library/utils/logger.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QStackedLayout>
+
+namespace {
+constexpr int sidebarWidth = 56;
+} // namespace
+
+MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainDropApp"));
+    setMouseTracking(true);
+    logger().log(QStringLiteral("_MainDropAppState: initState"));
+    dropChannel().listeners.append(this);
+    _itemsListener = items().addListener([this] { onItemsChanged(); });
+    _modeListener = appMode().addListener([this] { rebuildModeRow(); });
+
+    _stack = new QStackedLayout(this);
+    _stack->setStackingMode(QStackedLayout::StackAll);
+    _stack->setContentsMargins(0, 0, 0, 0);
+
+    _dropScreen = new QWidget;
+    _dropScreen->setObjectName(QStringLiteral("dropScreen"));
+    _dropScreen->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    _grabHandle = new GrabHandle(_dropScreen);
+    _modeRow = new QWidget(_dropScreen);
+    _modeRow->setObjectName(QStringLiteral("modeRow"));
+    _contentArea = new QWidget(_modeRow);
+    _contentArea->setObjectName(QStringLiteral("contentArea"));
+    _contentArea->setGraphicsEffect(new QGraphicsOpacityEffect(_contentArea));
+    _sidebarBox = new QWidget(_modeRow);
+    _sidebarBox->setObjectName(QStringLiteral("sidebarBox"));
+    _stack->addWidget(_dropScreen);
+
+    rebuildModeRow();
+}
+
+MainDropApp::~MainDropApp()
+{
+    logger().log(QStringLiteral("Disposing _MainDropAppState"));
+    dropChannel().removeListener(this);
+    items().removeListener(_itemsListener);
+    appMode().removeListener(_modeListener);
+}
+
+void MainDropApp::onItemsChanged()
+{
+    const qsizetype count = items().value().size();
+    logger().log(QStringLiteral("Items changed: %1 items").arg(count));
+    if (count == 0) {
+        logger().log(QStringLiteral("Items empty, resetting frame and hiding"));
+        runDetached(handleDefaultMode(), QStringLiteral("handleDefaultMode"));
+        runDetached(resetFrameAndHide(), QStringLiteral("resetFrameAndHide"));
+    }
+}
+
+void MainDropApp::rebuildModeRow()
+{
+    const AppMode mode = appMode();
+    _grabHandle->setMode(mode);
+
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(_contentArea->graphicsEffect());
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(450);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->setEndValue(mode == AppMode::panel ? 0.0 : 1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    layoutModeRow();
+}
+
+void MainDropApp::layoutModeRow()
+{
+    const int w = width(), h = height();
+    _grabHandle->setGeometry(0, 0, w, GrabHandle::height);
+    _modeRow->setGeometry(0, GrabHandle::height, w, h - GrabHandle::height);
+    const int contentWidth = qMax(0, w - sidebarWidth);
+    _contentArea->setGeometry(0, 0, contentWidth, h - GrabHandle::height);
+    _sidebarBox->setGeometry(contentWidth, 0, sidebarWidth, qMax(0, h - 16));
+}
+
+void MainDropApp::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutModeRow();
+}
+
+void MainDropApp::setHovered(bool hovered)
+{
+    _hovered = hovered;
+    _grabHandle->setHovered(hovered);
+}
+
+void MainDropApp::enterEvent(QEnterEvent *)
+{
+    setHovered(true);
+}
+
+void MainDropApp::leaveEvent(QEvent *)
+{
+    setHovered(false);
+}
+
+void MainDropApp::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging the background moves the window.
+    if (event->buttons() != Qt::NoButton)
+        runDetached(dropChannel().startDragging(), QStringLiteral("startDragging"));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "library/state.h"
+#include "library/utils/drop_channel.h"
+
+#include <QWidget>
+
+class GrabHandle;
+class QHBoxLayout;
+class QStackedLayout;
+
+// The top-level screen inside the rounded frame: the drop screen (grab handle over the mode row) with the
+// full-window screens stacked above it, shown by their flags.
+class MainDropApp : public QWidget, public DragDropListener
+{
+    Q_OBJECT
+public:
+    explicit MainDropApp(QWidget *parent = nullptr);
+    ~MainDropApp() override;
+
+    QString label() const override { return QString(); }
+
+    bool isHovered() const { return _hovered; }
+    GrabHandle *grabHandle() const { return _grabHandle; }
+    QWidget *dropScreen() const { return _dropScreen; }
+    QWidget *contentArea() const { return _contentArea; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onItemsChanged();
+    void rebuildModeRow();
+    void layoutModeRow();
+    void setHovered(bool hovered);
+
+    bool _hovered = false;
+    bool _shakeShown = false;
+
+    QStackedLayout *_stack;
+    QWidget *_dropScreen;
+    GrabHandle *_grabHandle;
+    QWidget *_modeRow;
+    QWidget *_contentArea;
+    QWidget *_sidebarBox;
+
+    ListenerId _itemsListener;
+    ListenerId _modeListener;
+};

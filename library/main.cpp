@@ -1,0 +1,59 @@
+#include "library/main.h"
+
+#include "engine/app_entry.h"
+#include "library/app/main_app.h"
+#include "library/state.h"
+#include "library/utils/app_context.h"
+#include "library/utils/async.h"
+#include "library/utils/drop_channel.h"
+#include "library/utils/logger.h"
+
+#include <QFile>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+QCoro::Task<> sendTrayIcon()
+{
+    QFile icon(QStringLiteral(":/assets/images/tray_icon.png"));
+    if (!icon.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the tray icon asset is missing");
+    co_await dropChannel().setTrayIcon(icon.readAll());
+}
+
+QCoro::Task<> placeSidebar()
+{
+    const QPointF center = co_await dropChannel().center();
+    co_await dropChannel().setFrame(frameAround(center, modeInfo(AppMode::panel).windowSize), false);
+}
+
+void startScreens()
+{
+    QWidget *surface = appContext::surface();
+    auto *root = new MainApp(surface);
+    if (!surface->layout()) {
+        auto *layout = new QVBoxLayout(surface);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    surface->layout()->addWidget(root);
+    root->show();
+}
+
+} // namespace
+
+QCoro::Task<> appMain()
+{
+    // 1. The toolkit binding is the host's QApplication; the logger starts with the first use.
+    logger();
+    runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
+    runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));
+    startScreens();
+    co_return;
+}
+
+extern "C" Q_DECL_EXPORT void dropnest_app_main(const engine::AppContext *context)
+{
+    appContext::set(context->messenger, context->surface);
+    runDetached(appMain(), QStringLiteral("Start-up"));
+}
