@@ -15,8 +15,11 @@ MainPanelWindow::MainPanelWindow()
 {
     setObjectName(QStringLiteral("MainPanelWindow"));
     setWindowTitle(QStringLiteral("Dropnest"));
-    // Until the app library places it; it stays hidden until then anyway.
-    resize(66, 234);
+    // Where the app library first finds it: the centre of the primary screen. It stays hidden until asked.
+    QRect initial(0, 0, 66, 234);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        initial.moveCenter(screen->availableGeometry().center());
+    setGeometry(initial);
     wire();
 }
 

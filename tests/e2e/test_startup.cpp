@@ -1,0 +1,31 @@
+// The real program on its own X server: start-up lines, and a panel that exists but stays hidden until asked.
+#include "tests/support/app_under_test.h"
+
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void panelExistsHiddenAtSidebarSize()
+    {
+        AppUnderTest app;
+        QVERIFY2(app.start(), qPrintable(app.error()));
+        QVERIFY2(app.waitForLine(QStringLiteral("_MainDropAppState: initState")), qPrintable(app.lines().join(u'\n')));
+
+        WindowInfo panel;
+        QVERIFY(app.waitForPanel([](const WindowInfo &w) { return w.geometry.size() == QSize(66, 234); }, 10000,
+                                 &panel));
+        QVERIFY(!panel.viewable);
+
+        // Nothing shows it on its own: still hidden a while later.
+        QTest::qWait(1500);
+        const auto later = app.panelWindow();
+        QVERIFY(later);
+        QVERIFY(!later->viewable);
+        QVERIFY(app.isRunning());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
