@@ -9,8 +9,6 @@ packages=(
   libgl-dev libx11-dev libxi-dev libxfixes-dev libxtst-dev libglib2.0-dev
   # tools the app drives
   ffmpeg imagemagick 7zip p7zip-full zip unzip tar openssl xdg-utils
-  # npm fetches gifski
-  npm
   # tests: virtual X server, pointer driving, window inspection, a system tray host
   xvfb xauth xdotool x11-utils trayer
 )
@@ -24,6 +22,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+
+# npm fetches gifski; a Node.js installed outside Debian's packages serves as well.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
