@@ -10,6 +10,7 @@
 MainApp::MainApp(QWidget *parent) : QWidget(parent), _mainDropApp(new MainDropApp(this))
 {
     setObjectName(QStringLiteral("MainApp"));
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
