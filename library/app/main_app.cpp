@@ -3,6 +3,7 @@
 #include "library/app/main_drop_app.h"
 #include "library/elements/appearance.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
