@@ -1,13 +1,19 @@
 #include "host/app_delegate.h"
 
 #include "host/main_panel_window.h"
+#include "host/status_menu.h"
 
 #include <QApplication>
 
-AppDelegate::AppDelegate()
+AppDelegate::AppDelegate(const QString &appLibraryPath)
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    _window = std::make_unique<MainPanelWindow>();
+    _window = std::make_unique<MainPanelWindow>(appLibraryPath);
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showPanel()
+{
+    _window->menuItemClicked(StatusMenu::showTag);
+}

@@ -11,10 +11,14 @@ class AppDelegate : public QObject
 {
     Q_OBJECT
 public:
-    AppDelegate();
+    // `appLibraryPath`: the app library to run; by default the one beside the executable.
+    explicit AppDelegate(const QString &appLibraryPath = {});
     ~AppDelegate() override;
 
     MainPanelWindow *mainWindow() const { return _window.get(); }
+
+    // A later start of the program asked for the panel: the same as the status menu's "Show".
+    void showPanel();
 
 private:
     std::unique_ptr<MainPanelWindow> _window;

@@ -34,3 +34,10 @@ void installHostLogging()
     openlog("dropnest", LOG_PID, LOG_USER);
     qInstallMessageHandler(writeMessage);
 }
+
+void printLine(const QString &line)
+{
+    const QByteArray text = line.toUtf8();
+    std::fprintf(stdout, "%s\n", text.constData());
+    std::fflush(stdout);
+}

@@ -6,3 +6,6 @@
 Q_DECLARE_LOGGING_CATEGORY(lcHost)
 
 void installHostLogging();
+
+// A diagnostic line on standard output ("print"), apart from the system log.
+void printLine(const QString &line);

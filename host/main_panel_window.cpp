@@ -1,15 +1,24 @@
 #include "host/main_panel_window.h"
 
 #include "host/host_log.h"
+#include "host/platform/window_placement.h"
 #include "host/screen_space.h"
+#include "host/settings_channel.h"
+#include "host/status_menu.h"
+#include "host/temp_file_cleanup.h"
 #include "host/window_requests.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
-MainPanelWindow::MainPanelWindow()
+MainPanelWindow::MainPanelWindow(const QString &appLibraryPath)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       _frameAnimation(this, "geometry"), _opacityAnimation(this, "windowOpacity")
 {
@@ -20,13 +29,16 @@ MainPanelWindow::MainPanelWindow()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         initial.moveCenter(screen->availableGeometry().center());
     setGeometry(initial);
-    wire();
+    wire(appLibraryPath);
 }
 
 MainPanelWindow::~MainPanelWindow() = default;
 
-void MainPanelWindow::wire()
+void MainPanelWindow::wire(const QString &appLibraryPath)
 {
+    // Before anything could write a new temporary file.
+    cleanupTempFiles();
+
     _engineViewController = new engine::EngineViewController(this);
     _channel = new engine::MethodChannel(QString::fromLatin1(dropChannelName), _engineViewController->hostEndpoint(),
                                          this);
@@ -35,13 +47,24 @@ void MainPanelWindow::wire()
 
     configureWindow();
 
+    _statusMenu = std::make_unique<StatusMenu>();
+    connect(_statusMenu.get(), &StatusMenu::itemClicked, this, &MainPanelWindow::menuItemClicked);
+    registerStatusItemRequests(*_dropRequests, *_statusMenu);
+    setupMenuBar();
+
+    _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),
+                                                 _engineViewController->hostEndpoint(), this);
+    _settingsRequests = std::make_unique<RequestRouter>(_settingsChannel);
+    registerSettingsRequests(*_settingsRequests, this);
+
     QString error;
-    if (!_engineViewController->runApp(&error))
+    if (!_engineViewController->runApp(&error, appLibraryPath))
         qFatal("Cannot start the app library: %s", qPrintable(error));
 }
 
 void MainPanelWindow::configureWindow()
 {
+    _placement = createWindowPlacement();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(this);
@@ -54,6 +77,38 @@ void MainPanelWindow::configureWindow()
     _opacityAnimation.setDuration(150);
     // The native window exists from launch (unmapped), so the desktop and tests can find it before it is shown.
     winId();
+}
+
+void MainPanelWindow::paintEvent(QPaintEvent *)
+{
+    // A translucent, menu-like backdrop behind the app library's drawing.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor backdrop = palette().color(QPalette::Window);
+    backdrop.setAlphaF(0.86);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backdrop);
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+}
+
+void MainPanelWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateShape();
+}
+
+void MainPanelWindow::updateShape()
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    const QRegion rounded(path.toFillPolygon().toPolygon());
+    // The app library's drawing is clipped to the rounded corners.
+    _engineViewController->view()->setMask(rounded);
+    // Without a compositor the corners outside would show as black; cut them from the window itself.
+    if (_placement->hasCompositor())
+        clearMask();
+    else
+        setMask(rounded);
 }
 
 QRectF MainPanelWindow::frameInScreenSpace() const
@@ -91,14 +146,40 @@ void MainPanelWindow::setPanelVisible(bool visible)
 {
     _opacityAnimation.stop();
     if (visible) {
-        setWindowOpacity(0.0);
+        _placement->prepareToShow(this);
+        updateShape();
+        if (!isVisible())
+            setWindowOpacity(0.0);
         show();
         raise();
-        _opacityAnimation.setStartValue(0.0);
+        _opacityAnimation.setStartValue(windowOpacity());
         _opacityAnimation.setEndValue(1.0);
         _opacityAnimation.start();
     } else {
         hide();
         setWindowOpacity(0.0);
     }
+}
+
+void MainPanelWindow::startDragging()
+{
+    // On a later turn, as the request has been answered by then; the move follows the button that is down.
+    QTimer::singleShot(0, this, [this] {
+        if (QWindow *window = windowHandle(); window && isVisible() && !window->startSystemMove())
+            qCInfo(lcHost).noquote() << "The window manager does not offer moving the panel";
+    });
+}
+
+void MainPanelWindow::menuItemClicked(int tag)
+{
+    if (tag == StatusMenu::quitTag) {
+        QCoreApplication::quit();
+        return;
+    }
+    _dropRequests->sendEvent(QStringLiteral("menuItemClicked"), qint64(tag));
+}
+
+void MainPanelWindow::setupMenuBar()
+{
+    _statusMenu->setupMenuBar();
 }

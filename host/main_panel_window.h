@@ -2,11 +2,15 @@
 
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
+#include "host/file_icons.h"
 #include "host/request_router.h"
 
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
+
+class StatusMenu;
+class WindowPlacement;
 
 // The floating panel: frameless, translucent, above other windows, on every desktop; hidden until the app
 // library asks for it. It owns every host object for the life of the program and wires them together.
@@ -15,13 +19,19 @@ class MainPanelWindow : public QWidget
     Q_OBJECT
 public:
     static constexpr auto dropChannelName = "local.dropnest.macos/drop";
+    static constexpr auto settingsChannelName = "local.dropnest.macos/settings";
+    static constexpr qreal cornerRadius = 32;
 
-    MainPanelWindow();
+    // `appLibraryPath`: the app library to run; by default the one beside the executable.
+    explicit MainPanelWindow(const QString &appLibraryPath = {});
     ~MainPanelWindow() override;
 
     engine::EngineViewController *engineViewController() const { return _engineViewController; }
     engine::MethodChannel *channel() const { return _channel; }
     RequestRouter *dropRequests() const { return _dropRequests.get(); }
+    engine::MethodChannel *settingsChannel() const { return _settingsChannel; }
+    StatusMenu *statusMenu() const { return _statusMenu.get(); }
+    FileIconCache &iconCache() { return _iconCache; }
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
@@ -31,17 +41,38 @@ public:
     void setPanelVisible(bool visible);
     QSizeF minimumPanelSize() const { return _minimumPanelSize; }
     void setMinimumPanelSize(const QSizeF &size) { _minimumPanelSize = size; }
+    // A user move of the window, driven by the pointer button that is down now.
+    void startDragging();
+
+    // The status menu's choices: -1 quits, any other tag goes to the app library as "menuItemClicked".
+    void menuItemClicked(int tag);
+    void setupMenuBar();
+
+    // The host's reaction to a changed setting; it stores nothing.
+    void handleSettingChange(const QString &key, const engine::Value &value);
+    // A change the user made: react, then tell the app library ("settingChanged").
+    void handleSettingChangeFromBridge(const QString &key, const engine::Value &value);
 
 Q_SIGNALS:
     void frameAnimationFinished();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    void wire();
+    void wire(const QString &appLibraryPath);
     void configureWindow();
+    void updateShape();
 
     engine::EngineViewController *_engineViewController = nullptr;
     engine::MethodChannel *_channel = nullptr;
     std::unique_ptr<RequestRouter> _dropRequests;
+    FileIconCache _iconCache;
+    std::unique_ptr<StatusMenu> _statusMenu;
+    engine::MethodChannel *_settingsChannel = nullptr;
+    std::unique_ptr<RequestRouter> _settingsRequests;
+    std::unique_ptr<WindowPlacement> _placement;
 
     QSizeF _minimumPanelSize;
     QPropertyAnimation _frameAnimation;

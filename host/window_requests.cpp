@@ -67,4 +67,25 @@ void registerWindowRequests(RequestRouter &router, MainPanelWindow &window)
         window.setPanelVisible(arguments.toBool());
         reply(MethodResult::success());
     });
+    router.on(QStringLiteral("startDragging"), [&window](const Value &, const RequestRouter::Reply &reply) {
+        window.startDragging();
+        reply(MethodResult::success());
+    });
+    router.on(QStringLiteral("getFileIcon"), [&window](const Value &arguments, const RequestRouter::Reply &reply) {
+        if (!engine::isString(arguments)) {
+            reply(RequestRouter::invalidArgument(QStringLiteral("Path must be a string")));
+            return;
+        }
+        const QByteArray png = window.iconCache().png(arguments.toString());
+        if (png.isEmpty()) {
+            reply(MethodResult::error(QStringLiteral("ICON_UNAVAILABLE"), QStringLiteral("No icon could be drawn for ") +
+                                                                               arguments.toString()));
+            return;
+        }
+        reply(MethodResult::success(png));
+    });
+    router.on(QStringLiteral("getAppVersion"), [](const Value &, const RequestRouter::Reply &reply) {
+        const QString version = QStringLiteral(DROPNEST_VERSION);
+        reply(MethodResult::success(version.isEmpty() ? QStringLiteral("Unknown") : version));
+    });
 }

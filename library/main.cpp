@@ -2,6 +2,7 @@
 
 #include "engine/app_entry.h"
 #include "library/app/main_app.h"
+#include "library/services/settings_service.h"
 #include "library/state.h"
 #include "library/utils/app_context.h"
 #include "library/utils/async.h"
@@ -46,6 +47,7 @@ QCoro::Task<> appMain()
 {
     // 1. The toolkit binding is the host's QApplication; the logger starts with the first use.
     logger();
+    SettingsService::initialize();
     runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
     runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));
     startScreens();

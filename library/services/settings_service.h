@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/method_call.h"
 #include "engine/value.h"
 
 #include <QCoroTask>
@@ -29,8 +30,13 @@ public:
     // Raises when the stored value is not a string.
     static QCoro::Task<std::optional<QString>> getString(QString key);
     static QCoro::Task<std::optional<bool>> getBool(QString key);
+    // The stored value of any kind; null when absent or when the host answered an error.
+    static QCoro::Task<engine::Value> getSetting(QString key);
     static QCoro::Task<> setSetting(QString key, engine::Value value);
     static QCoro::Task<> openSettings();
 
     static SettingsStream &settingsStream();
+
+    // One host event ("settingChanged", "openInstall"); the reply is null. Exposed for tests.
+    static QCoro::Task<engine::Value> handleMethodCall(engine::MethodCall call);
 };

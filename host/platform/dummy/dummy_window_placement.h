@@ -1,0 +1,11 @@
+#pragma once
+
+#include "host/platform/window_placement.h"
+
+// Where there is no X server to talk to: Qt's own window flags are all the panel gets.
+class DummyWindowPlacement : public WindowPlacement
+{
+public:
+    void prepareToShow(QWidget *) override {}
+    bool hasCompositor() const override { return true; }
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+class QWidget;
+
+// What Qt cannot say about a floating panel on the desktop: on every virtual desktop, off the taskbar and pager,
+// and whether a compositor draws its translucent corners.
+class WindowPlacement
+{
+public:
+    virtual ~WindowPlacement() = default;
+
+    // Called before each showing: window managers drop these states when a window is hidden.
+    virtual void prepareToShow(QWidget *window) = 0;
+    // Without a compositor, translucent pixels are not blended and the rounded corners need a shape mask.
+    virtual bool hasCompositor() const = 0;
+};
+
+// The implementation for the running windowing system (X11, or one that does nothing elsewhere).
+std::unique_ptr<WindowPlacement> createWindowPlacement();
