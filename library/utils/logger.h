@@ -1,9 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <source_location>
+
+class LogStorageBudget;
+class QFile;
+class QTimer;
 
 enum class LogLevel { info, warning, error };
 
@@ -20,6 +29,53 @@ public:
     QCoro::Task<> openLogsFolder();
 
     // IMPLEMENTATION: the logger helper owns everything below this line and logger.cpp.
+
+    // Milliseconds since the epoch.
+    using Clock = std::function<qint64()>;
+
+    // Starts up at once: creates `logsDirectory`, removes logs older than a week and opens this run's file, named
+    // after the application and the start time. The global logger uses the documents folder's "logs" and the
+    // system clock; tests pass their own. A failed start-up leaves the logger console-only.
+    explicit Logger(QString logsDirectory, Clock clock = &QDateTime::currentMSecsSinceEpoch);
+    // Writes what is still pending, as quitting the application does.
+    ~Logger();
+    Logger(const Logger &) = delete;
+    Logger &operator=(const Logger &) = delete;
+
+    bool isReady() const { return _ready; }
+    QString logFile() const { return _logFile; }
+    QString logsDirectory() const { return _logsDirectory; }
+    // How many batches have reached the file.
+    int writeCount() const { return _writeCount; }
+    // How many times the logs folder has been walked to learn its size.
+    int storageScanCount() const;
+
+    static constexpr qint64 rotationSize = 5 * 1024 * 1024;
+    static constexpr int flushDelayMs = 100;
+
+private:
+    void startUp();
+    void cleanOldLogs();
+    // Opens `_logFile` for writing; returns the error text, empty on success.
+    QString openWriter(bool truncate);
+    void flush();
+    void rotateIfNeeded();
+    QString callerName(const std::source_location &caller);
+    // Writes a line about the logger's own failure straight away, or prints it when even that fails.
+    void recordFailure(const QString &what, const QString &error);
+
+    QString _logFile;
+    std::unique_ptr<QFile> _writer;
+    bool _ready = false;
+    QString _appName;
+    QString _appVersion;
+    QString _logsDirectory;
+    QByteArray _pendingLines;
+    std::unique_ptr<QTimer> _flushTimer;
+    Clock _clock;
+    std::unique_ptr<LogStorageBudget> _storage;
+    int _writeCount = 0;
+    QHash<const char *, QString> _callerNames;
 };
 
 Logger &logger();
