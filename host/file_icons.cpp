@@ -1,9 +1,11 @@
 #include "host/file_icons.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStyle>
 
 FileIconCache::FileIconCache(Lookup lookup) : _lookup(std::move(lookup)), _icons(2000) {}
 
@@ -40,6 +42,10 @@ QIcon FileIconCache::themeIconForFile(const QString &path)
         if (!icon.isNull())
             return icon;
     }
-    // Folders, and types the theme has no icon for: the desktop's own choice, else the style's generic file icon.
-    return QFileIconProvider().icon(info);
+    // Folders, and types the theme has no icon for: the desktop's own choice, else the style's generic file icon
+    // (the provider has none for a path that does not exist).
+    const QIcon provided = QFileIconProvider().icon(info);
+    if (!provided.isNull())
+        return provided;
+    return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
 }

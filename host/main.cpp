@@ -1,5 +1,6 @@
 #include "host/app_delegate.h"
 #include "host/host_log.h"
+#include "host/single_instance.h"
 
 #include <QApplication>
 
@@ -11,6 +12,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Dropnest"));
     QApplication::setApplicationVersion(QStringLiteral(DROPNEST_VERSION));
 
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Role::first:
+        break;
+    case SingleInstance::Role::handedOff:
+        return 0;
+    case SingleInstance::Role::unreachable:
+        qCCritical(lcHost).noquote() << "Dropnest is already running but does not answer.";
+        return 1;
+    }
+
     AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::showPanel);
     return app.exec();
 }

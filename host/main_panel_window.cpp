@@ -32,7 +32,11 @@ MainPanelWindow::MainPanelWindow(const QString &appLibraryPath)
     wire(appLibraryPath);
 }
 
-MainPanelWindow::~MainPanelWindow() = default;
+MainPanelWindow::~MainPanelWindow()
+{
+    // Channels unregister from the transport when they go, so they must go before the engine that owns it.
+    qDeleteAll(findChildren<engine::MethodChannel *>(Qt::FindDirectChildrenOnly));
+}
 
 void MainPanelWindow::wire(const QString &appLibraryPath)
 {

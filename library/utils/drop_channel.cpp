@@ -308,6 +308,7 @@ MethodResult DropChannel::handleEvent(const MethodCall &call)
 
 DropChannel &dropChannel()
 {
-    static DropChannel instance(appContext::messenger());
-    return instance;
+    // Never destroyed: the transport it is registered on goes away with the host's window, before exit.
+    static auto *instance = new DropChannel(appContext::messenger());
+    return *instance;
 }

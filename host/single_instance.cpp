@@ -1,0 +1,95 @@
+#include "host/single_instance.h"
+
+#include "host/host_log.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace {
+const QByteArray showMessage = "show\n";
+const QByteArray acknowledgement = "ok\n";
+constexpr int answerWaitMs = 5000;
+} // namespace
+
+SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), _name(std::move(name))
+{
+    connect(&_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *connection = _server.nextPendingConnection())
+            serve(connection);
+    });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultName()
+{
+    // Programs on different displays (a second session, a virtual X server) are separate programs.
+    QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (display.isEmpty())
+        display = qgetenv("DISPLAY");
+    QString name = QStringLiteral("dropnest-") + QString::fromLocal8Bit(display);
+    for (QChar &c : name) {
+        if (!c.isLetterOrNumber() && c != u'-')
+            c = u'_';
+    }
+    return name;
+}
+
+QString SingleInstance::socketPath() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(_name + u".socket");
+}
+
+SingleInstance::Role SingleInstance::claim()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    _lock = std::make_unique<QLockFile>(QDir(runtime).filePath(_name + u".lock"));
+    // Held for the life of the process; a lock left by a crashed program is taken over.
+    _lock->setStaleLockTime(0);
+    if (_lock->tryLock(0)) {
+        // A socket file left by a crashed program would make listening fail.
+        QLocalServer::removeServer(socketPath());
+        _server.setSocketOptions(QLocalServer::UserAccessOption);
+        if (!_server.listen(socketPath()))
+            qCWarning(lcHost).noquote() << "Cannot listen for later starts:" << _server.errorString();
+        return Role::first;
+    }
+    _lock.reset();
+    return handOff() ? Role::handedOff : Role::unreachable;
+}
+
+bool SingleInstance::handOff()
+{
+    // The running program may hold the lock a moment before it listens.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < answerWaitMs) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath());
+        if (socket.waitForConnected(1000)) {
+            socket.write(showMessage);
+            if (socket.waitForBytesWritten(1000) && socket.waitForReadyRead(answerWaitMs) &&
+                socket.readLine() == acknowledgement)
+                return true;
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void SingleInstance::serve(QLocalSocket *connection)
+{
+    connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+    connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
+        while (connection->canReadLine()) {
+            if (connection->readLine() == showMessage) {
+                connection->write(acknowledgement);
+                Q_EMIT showRequested();
+            }
+        }
+    });
+}
