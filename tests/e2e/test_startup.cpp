@@ -25,6 +25,23 @@ private Q_SLOTS:
         QVERIFY(!later->viewable);
         QVERIFY(app.isRunning());
     }
+
+    void secondLaunchShowsThePanelAboutItsCentre()
+    {
+        AppUnderTest app;
+        QVERIFY2(app.start(), qPrintable(app.error()));
+        WindowInfo hidden;
+        QVERIFY(app.waitForPanel([](const WindowInfo &w) { return w.geometry.size() == QSize(66, 234); }, 10000,
+                                 &hidden));
+
+        // A second start hands over to the running program, which shows its panel.
+        QCOMPARE(app.execOnDisplay(AppUnderTest::programPath(), {}), 0);
+        WindowInfo shown;
+        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable; }, 10000, &shown),
+                 qPrintable(app.lines().join(u'\n')));
+        QCOMPARE(shown.geometry, hidden.geometry);
+        QVERIFY(app.isRunning());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -10,6 +11,10 @@ AppUnderTest::AppUnderTest()
 {
     QDir(_home.path()).mkpath(QStringLiteral("tmp"));
     QDir(_home.path()).mkpath(QStringLiteral("Documents"));
+    // Qt insists on a private runtime folder.
+    QDir(_home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(_home.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 AppUnderTest::~AppUnderTest()
@@ -34,7 +39,7 @@ QProcessEnvironment AppUnderTest::environment() const
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("DISPLAY"), _xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
