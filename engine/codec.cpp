@@ -70,6 +70,10 @@ public:
             byte(v.toBool() ? TypeTrue : TypeFalse);
             return;
         case Kind::Int: {
+            // The wire has signed 64-bit integers only; a larger unsigned value would come out negative.
+            const bool isUnsigned = v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong;
+            if (isUnsigned && v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+                throw CodecError("Integer too large for a signed 64-bit value");
             const qint64 n = v.toLongLong();
             if (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) {
                 byte(TypeInt32);

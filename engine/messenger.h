@@ -25,6 +25,8 @@ public:
     // An empty handler removes the channel's handler.
     void setMessageHandler(const QString &channel, Handler handler);
 
+    Messenger *messenger() const { return _messenger; }
+
 private:
     friend class Messenger;
     MessengerEndpoint(Messenger *messenger, bool hostSide) : _messenger(messenger), _hostSide(hostSide) {}

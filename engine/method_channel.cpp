@@ -4,11 +4,12 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 
 namespace engine {
 
 MethodChannel::MethodChannel(const QString &name, MessengerEndpoint *endpoint, QObject *parent)
-    : QObject(parent), _name(name), _endpoint(endpoint)
+    : QObject(parent), _name(name), _endpoint(endpoint), _messenger(endpoint->messenger())
 {
 }
 
@@ -19,12 +20,18 @@ MethodChannel::~MethodChannel()
 
 void MethodChannel::invokeMethod(const QString &method, const Value &arguments, ResultCallback onResult)
 {
+    if (!_messenger)
+        return;
     QByteArray message;
     try {
         message = codec::encodeMethodCall({method, arguments});
     } catch (const CodecError &error) {
-        if (onResult)
-            onResult(MethodResult::error(QStringLiteral("ENCODE_ERROR"), QString::fromUtf8(error.what())));
+        // Like every reply, this one comes on a later turn: a caller may not be ready for it inside the call.
+        if (onResult) {
+            QTimer::singleShot(0, [onResult = std::move(onResult), text = QString::fromUtf8(error.what())] {
+                onResult(MethodResult::error(QStringLiteral("ENCODE_ERROR"), text));
+            });
+        }
         return;
     }
     if (!onResult) {
@@ -42,6 +49,8 @@ void MethodChannel::invokeMethod(const QString &method, const Value &arguments, 
 
 void MethodChannel::setMethodCallHandler(CallHandler handler)
 {
+    if (!_messenger)
+        return;
     if (!handler) {
         _endpoint->setMessageHandler(_name, {});
         return;
@@ -58,14 +67,21 @@ void MethodChannel::setMethodCallHandler(CallHandler handler)
                     MethodResult::error(QStringLiteral("DECODE_ERROR"), QString::fromUtf8(error.what()))));
                 return;
             }
-            handler(call, [reply](const MethodResult &result) {
-                try {
-                    reply(codec::encodeResult(result));
-                } catch (const CodecError &error) {
-                    reply(codec::encodeResult(
-                        MethodResult::error(QStringLiteral("ENCODE_ERROR"), QString::fromUtf8(error.what()))));
-                }
-            });
+            try {
+                handler(call, [reply](const MethodResult &result) {
+                    try {
+                        reply(codec::encodeResult(result));
+                    } catch (const CodecError &error) {
+                        reply(codec::encodeResult(
+                            MethodResult::error(QStringLiteral("ENCODE_ERROR"), QString::fromUtf8(error.what()))));
+                    }
+                });
+            } catch (const std::exception &error) {
+                // An exception must not unwind into the event loop, which would end the program.
+                qWarning().noquote() << "Handler of" << call.method << "on" << channelName << "failed:" << error.what();
+                reply(codec::encodeResult(
+                    MethodResult::error(QStringLiteral("HANDLER_ERROR"), QString::fromUtf8(error.what()))));
+            }
         });
 }
 

@@ -4,6 +4,7 @@
 #include "engine/method_call.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -16,7 +17,8 @@ class MethodChannel : public QObject
     Q_OBJECT
 public:
     using ResultCallback = std::function<void(const MethodResult &result)>;
-    // The handler must call `reply` once, now or later; a request left unanswered simply never replies.
+    // The handler must call `reply` once, now or later; a request left unanswered simply never replies. A
+    // std::exception escaping the handler is answered as an error.
     using CallHandler = std::function<void(const MethodCall &call, ResultCallback reply)>;
 
     MethodChannel(const QString &name, MessengerEndpoint *endpoint, QObject *parent = nullptr);
@@ -32,6 +34,9 @@ public:
 private:
     QString _name;
     MessengerEndpoint *_endpoint;
+    // A channel may outlive the transport (both are children of one window, destroyed in creation order); once
+    // the messenger is gone the channel does nothing.
+    QPointer<Messenger> _messenger;
 };
 
 } // namespace engine
