@@ -19,12 +19,13 @@ MethodResult argumentError(const QString &message)
     return MethodResult::error(QStringLiteral("INVALID_ARGUMENT"), message);
 }
 
-// Runs a request whose host errors are wrapped in the caller's own words.
-template<typename T, typename Request>
-QCoro::Task<T> wrapped(Request request, QString hostPrefix, QString unexpectedPrefix)
+// Called inside a catch block: raises the failure being handled again in the caller's own words. (A helper
+// coroutine taking the request as a lambda would be neater, but GCC 12 destroys a lambda passed by value to a
+// coroutine inside a co_await expression twice.)
+[[noreturn]] void rethrowWrapped(const QString &hostPrefix, const QString &unexpectedPrefix)
 {
     try {
-        co_return co_await request();
+        throw;
     } catch (const PlatformException &error) {
         throw std::runtime_error(QString(hostPrefix + error.message).toStdString());
     } catch (const std::exception &error) {
@@ -109,12 +110,13 @@ QCoro::Task<> DropChannel::setTrayIcon(QByteArray png)
 
 QCoro::Task<QString> DropChannel::getAppVersion()
 {
-    co_return co_await wrapped<QString>(
-        [this]() -> QCoro::Task<QString> {
-            const Value reply = co_await callMethod(*_channel, QStringLiteral("getAppVersion"));
-            co_return reply.toString();
-        },
-        QStringLiteral("Error getting app version: "), QStringLiteral("Unexpected error getting app version: "));
+    try {
+        const Value reply = co_await callMethod(*_channel, QStringLiteral("getAppVersion"));
+        co_return reply.toString();
+    } catch (const std::exception &) {
+        rethrowWrapped(QStringLiteral("Error getting app version: "),
+                       QStringLiteral("Unexpected error getting app version: "));
+    }
 }
 
 QCoro::Task<QByteArray> DropChannel::getFileIcon(QString path)
@@ -142,26 +144,28 @@ void DropChannel::performDragSession(const QStringList &paths)
 
 QCoro::Task<QString> DropChannel::shareXFiles(QStringList files)
 {
-    co_return co_await wrapped<QString>(
-        [this, files]() -> QCoro::Task<QString> {
-            const Value reply = co_await callMethod(*_channel, QStringLiteral("shareXFiles"), QVariant(files).toList());
-            co_return reply.toString();
-        },
-        QStringLiteral("Error sharing files: "), QStringLiteral("Unexpected error sharing files: "));
+    const ValueList arguments = QVariant(files).toList();
+    try {
+        const Value reply = co_await callMethod(*_channel, QStringLiteral("shareXFiles"), arguments);
+        co_return reply.toString();
+    } catch (const std::exception &) {
+        rethrowWrapped(QStringLiteral("Error sharing files: "), QStringLiteral("Unexpected error sharing files: "));
+    }
 }
 
 QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments)
 {
-    co_return co_await wrapped<ValueMap>(
-        [this, command, arguments]() -> QCoro::Task<ValueMap> {
-            const ValueMap request{{QStringLiteral("command"), command},
-                                   {QStringLiteral("arguments"), QVariant(arguments).toList()}};
-            const Value reply = co_await callMethod(*_channel, QStringLiteral("startProcess"), request);
-            if (!engine::isMap(reply))
-                throw std::runtime_error("the host replied " + engine::describe(reply).toStdString());
-            co_return reply.toMap();
-        },
-        QStringLiteral("Error starting process: "), QStringLiteral("Unexpected error starting process: "));
+    const ValueMap request{{QStringLiteral("command"), command},
+                           {QStringLiteral("arguments"), QVariant(arguments).toList()}};
+    try {
+        const Value reply = co_await callMethod(*_channel, QStringLiteral("startProcess"), request);
+        if (!engine::isMap(reply))
+            throw std::runtime_error("the host replied " + engine::describe(reply).toStdString());
+        co_return reply.toMap();
+    } catch (const std::exception &) {
+        rethrowWrapped(QStringLiteral("Error starting process: "),
+                       QStringLiteral("Unexpected error starting process: "));
+    }
 }
 
 QCoro::Task<bool> DropChannel::cancelProcess()
@@ -214,7 +218,9 @@ MethodResult DropChannel::callbacks(const QList<Callback> &list, const QString &
         if (list.size() != count)
             return MethodResult::error(QStringLiteral("CONCURRENT_MODIFICATION"),
                                        QStringLiteral("Callbacks changed during dispatch"));
-        list[i].callback(text);
+        // A copy: a callback that removes itself would otherwise destroy the function while it runs.
+        const OutputCallback callback = list[i].callback;
+        callback(text);
     }
     if (list.size() != count)
         return MethodResult::error(QStringLiteral("CONCURRENT_MODIFICATION"),
