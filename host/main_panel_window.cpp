@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-MainPanelWindow::MainPanelWindow(const QString &appLibraryPath)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+MainPanelWindow::MainPanelWindow(const QString &appLibraryPath, AppLibrary appLibrary)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), _appLibrary(appLibrary),
       _frameAnimation(this, "geometry"), _opacityAnimation(this, "windowOpacity")
 {
     setObjectName(QStringLiteral("MainPanelWindow"));
@@ -62,7 +62,7 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     registerSettingsRequests(*_settingsRequests, this);
 
     QString error;
-    if (!_engineViewController->runApp(&error, appLibraryPath))
+    if (_appLibrary == AppLibrary::load && !_engineViewController->runApp(&error, appLibraryPath))
         qFatal("Cannot start the app library: %s", qPrintable(error));
 }
 

@@ -22,8 +22,11 @@ public:
     static constexpr auto settingsChannelName = "local.dropnest.macos/settings";
     static constexpr qreal cornerRadius = 32;
 
-    // `appLibraryPath`: the app library to run; by default the one beside the executable.
-    explicit MainPanelWindow(const QString &appLibraryPath = {});
+    // `appLibraryPath`: the app library to run; by default the one beside the executable. `skip` builds the window
+    // without starting the app library, for tests that drive the app side themselves.
+    enum class AppLibrary { load, skip };
+
+    explicit MainPanelWindow(const QString &appLibraryPath = {}, AppLibrary appLibrary = AppLibrary::load);
     ~MainPanelWindow() override;
 
     engine::EngineViewController *engineViewController() const { return _engineViewController; }
@@ -65,6 +68,7 @@ private:
     void configureWindow();
     void updateShape();
 
+    AppLibrary _appLibrary;
     engine::EngineViewController *_engineViewController = nullptr;
     engine::MethodChannel *_channel = nullptr;
     std::unique_ptr<RequestRouter> _dropRequests;

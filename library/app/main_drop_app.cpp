@@ -22,6 +22,8 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     dropChannel().listeners.append(this);
     _itemsListener = items().addListener([this] { onItemsChanged(); });
     _modeListener = appMode().addListener([this] { rebuildModeRow(); });
+    _aboutListener = isAboutApp().addListener([this] { updateScreens(); });
+    _setupListener = isSetupApp().addListener([this] { updateScreens(); });
 
     _stack = new QStackedLayout(this);
     _stack->setStackingMode(QStackedLayout::StackAll);
@@ -41,6 +43,7 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _stack->addWidget(_dropScreen);
 
     rebuildModeRow();
+    updateScreens();
 }
 
 MainDropApp::~MainDropApp()
@@ -49,6 +52,14 @@ MainDropApp::~MainDropApp()
     dropChannel().removeListener(this);
     items().removeListener(_itemsListener);
     appMode().removeListener(_modeListener);
+    isAboutApp().removeListener(_aboutListener);
+    isSetupApp().removeListener(_setupListener);
+}
+
+void MainDropApp::updateScreens()
+{
+    // Hidden rather than covered, so that it takes no pointer events under the About or setup screen.
+    _dropScreen->setVisible(!isAboutApp() && !isSetupApp());
 }
 
 void MainDropApp::onItemsChanged()

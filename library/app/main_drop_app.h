@@ -34,6 +34,7 @@ protected:
 private:
     void onItemsChanged();
     void rebuildModeRow();
+    void updateScreens();
     void layoutModeRow();
     void setHovered(bool hovered);
 
@@ -49,4 +50,6 @@ private:
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
+    ListenerId _aboutListener;
+    ListenerId _setupListener;
 };
