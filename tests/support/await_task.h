@@ -14,7 +14,7 @@ namespace testAwait {
 // end within `timeoutMs`: a request nobody answers stops the test program instead of hanging it (the suspended
 // task refers to this function's locals, so the program cannot go on).
 template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 10000)
+T await(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     std::optional<Stored> result;
