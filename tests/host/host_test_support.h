@@ -8,6 +8,7 @@
 #include "host/main_panel_window.h"
 #include "library/utils/drop_channel.h"
 #include "library/utils/platform_exception.h"
+#include "tests/support/await_task.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -41,38 +42,7 @@ inline std::unique_ptr<AppDelegate> startProgram()
     return delegate;
 }
 
-// Waits for a task in a nested event loop and returns its value or raises its failure (QCoro's own waitFor
-// never returns when the task raises).
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::exception_ptr failure;
-    std::optional<T> result;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }());
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-inline void await(QCoro::Task<> task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor([&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }());
-    if (failure)
-        std::rethrow_exception(failure);
-}
+using testAwait::await;
 
 // The outcome of one request sent by the app library's own drop-channel client.
 struct Outcome {
