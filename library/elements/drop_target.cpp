@@ -17,6 +17,7 @@ DropTarget::DropTarget(const QString &label, QWidget *child, Callbacks callbacks
     if (child)
         layout->addWidget(child);
     dropChannel().listeners.append(this);
+    watchAncestors();
 }
 
 DropTarget::~DropTarget()
@@ -27,7 +28,8 @@ DropTarget::~DropTarget()
 
 bool DropTarget::isLaidOut() const
 {
-    return isVisible() && width() > 0 && height() > 0;
+    // Laid out even while the panel itself is hidden: the rectangle is where the drop will land once it shows.
+    return isVisibleTo(window()) && width() > 0 && height() > 0;
 }
 
 QRectF DropTarget::rectInWindow() const
@@ -38,12 +40,72 @@ QRectF DropTarget::rectInWindow() const
 
 void DropTarget::registerRect()
 {
+    _registered = true;
     runDetached(dropChannel().setDropTarget(rectInWindow(), _label), QStringLiteral("setDropTarget"));
+}
+
+void DropTarget::watchAncestors()
+{
+    for (const QPointer<QWidget> &ancestor : std::as_const(_watchedAncestors)) {
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    }
+    _watchedAncestors.clear();
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        _watchedAncestors.append(ancestor);
+        if (ancestor->isWindow())
+            break;
+    }
+}
+
+void DropTarget::scheduleUpdate()
+{
+    if (!_registered || _updateScheduled)
+        return;
+    // One update for a burst of layout changes.
+    _updateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _updateScheduled = false;
+        if (_registered && isLaidOut())
+            registerRect();
+    });
+}
+
+bool DropTarget::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+        scheduleUpdate();
+        break;
+    case QEvent::ParentChange:
+        watchAncestors();
+        scheduleUpdate();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool DropTarget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // The window's own position on screen does not move the rectangle within it.
+        if (!(event->type() == QEvent::Move && watched == window()))
+            scheduleUpdate();
+    } else if (event->type() == QEvent::ParentChange) {
+        watchAncestors();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<> DropTarget::registerWhenLaidOut()
 {
     QPointer<DropTarget> self(this);
+    const quint64 drag = _concludedDrags;
     QElapsedTimer started;
     started.start();
     while (self && !self->isLaidOut()) {
@@ -51,7 +113,7 @@ QCoro::Task<> DropTarget::registerWhenLaidOut()
             co_return;
         co_await delay(100ms);
     }
-    if (self && started.elapsed() < 1000)
+    if (self && started.elapsed() < 1000 && self->_concludedDrags == drag)
         self->registerRect();
 }
 
@@ -87,6 +149,8 @@ void DropTarget::onDragPerform(const QStringList &paths)
 
 void DropTarget::onDragConclude()
 {
+    _registered = false;
+    ++_concludedDrags;
     const QString label = _label;
     QTimer::singleShot(200, [label] {
         runDetached(dropChannel().removeDropTarget(label), QStringLiteral("removeDropTarget"));
