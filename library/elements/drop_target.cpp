@@ -40,7 +40,6 @@ QRectF DropTarget::rectInWindow() const
 
 void DropTarget::registerRect()
 {
-    _registered = true;
     runDetached(dropChannel().setDropTarget(rectInWindow(), _label), QStringLiteral("setDropTarget"));
 }
 
@@ -61,13 +60,13 @@ void DropTarget::watchAncestors()
 
 void DropTarget::scheduleUpdate()
 {
-    if (!_registered || _updateScheduled)
+    if (!_dragActive || _updateScheduled)
         return;
     // One update for a burst of layout changes.
     _updateScheduled = true;
     QTimer::singleShot(0, this, [this] {
         _updateScheduled = false;
-        if (_registered && isLaidOut())
+        if (_dragActive && isLaidOut())
             registerRect();
     });
 }
@@ -119,11 +118,13 @@ QCoro::Task<> DropTarget::registerWhenLaidOut()
 
 void DropTarget::onDragStart()
 {
+    _dragActive = true;
     runDetached(registerWhenLaidOut(), QStringLiteral("Registering drop target ") + _label);
 }
 
 void DropTarget::shakeDetected(QPointF)
 {
+    _dragActive = true;
     if (isLaidOut())
         registerRect();
 }
@@ -149,7 +150,7 @@ void DropTarget::onDragPerform(const QStringList &paths)
 
 void DropTarget::onDragConclude()
 {
-    _registered = false;
+    _dragActive = false;
     ++_concludedDrags;
     const QString label = _label;
     QTimer::singleShot(200, [label] {

@@ -51,9 +51,9 @@ private:
     void scheduleUpdate();
 
     QString _label;
-    // Between the first registration of a drag and its conclusion the host's view follows this element's
-    // rectangle, which changes when the panel opens or resizes during the drag.
-    bool _registered = false;
+    // From the start of a drag (or a shake) to its conclusion the host's view follows this element's rectangle:
+    // the panel is laid out only when it opens at the shake, and may resize while the drag goes on.
+    bool _dragActive = false;
     bool _updateScheduled = false;
     // Counts concluded drags, so that a registration still waiting for layout does not outlive its drag.
     quint64 _concludedDrags = 0;
