@@ -82,6 +82,7 @@ void DragSource::runDrag(const QStringList &paths)
     const QPointF end = screenSpace::pointFromQt(QCursor::pos());
     qCInfo(lcHost).noquote() << QStringLiteral("Drag ended at (%1, %2)").arg(end.x()).arg(end.y());
     _currentDrag = nullptr;
-    drag->deleteLater();
+    // Not deleted here: the receiver fetches the data after the drop, and the platform deletes the drag once it
+    // reports that it has finished.
     _sink(QStringLiteral("draggingSessionEnded"), operationBits(action));
 }

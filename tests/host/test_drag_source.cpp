@@ -21,8 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-#include <thread>
 
 namespace {
 
@@ -91,7 +91,8 @@ class DragSourceTest : public QObject
     }
 
     // Presses on the panel, asks for the drag as the app library does, and moves over to `target` to release
-    // there (or presses Escape on the way).
+    // there (or presses Escape on the way). The drag runs in a nested event loop of this thread, so the pointer
+    // is moved by timers, which that loop runs too.
     void dragOut(const QStringList &paths, QPoint target, bool cancel)
     {
         TestXDisplay x;
@@ -99,24 +100,22 @@ class DragSourceTest : public QObject
         x.press();
         QTRY_VERIFY(QGuiApplication::mouseButtons() & Qt::LeftButton);
         _client->performDragSession(paths);
-        // The drag runs in a nested event loop of this thread; the pointer moves from another connection.
-        std::thread driver([target, cancel] {
-            TestXDisplay pointer;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const QPoint start = pointer.pointer();
-            for (int i = 1; i <= 20; ++i) {
-                pointer.moveTo(start.x() + (target.x() - start.x()) * i / 20, start.y() + (target.y() - start.y()) * i / 20);
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const QPoint start(700, 400);
+        int at = 300;
+        for (int i = 1; i <= 20; ++i, at += 20) {
+            const QPoint point(start.x() + (target.x() - start.x()) * i / 20, start.y() + (target.y() - start.y()) * i / 20);
+            QTimer::singleShot(at, this, [&x, point, cancel, i] {
+                x.moveTo(point.x(), point.y());
                 if (cancel && i == 10) {
-                    pointer.key("Escape", true);
-                    pointer.key("Escape", false);
+                    x.key("Escape", true);
+                    x.key("Escape", false);
                 }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            pointer.release();
-        });
+            });
+        }
+        QTimer::singleShot(at + 150, this, [&x] { x.release(); });
         QTRY_VERIFY_WITH_TIMEOUT(sessionEndBits().has_value(), 15000);
-        driver.join();
+        // The release may still be due when a cancelled drag has ended.
+        QTest::qWait(200);
     }
 
 private Q_SLOTS:
@@ -138,6 +137,10 @@ private Q_SLOTS:
         desktop.write("[Desktop Entry]\nType=Application\nName=Dropnest Test Viewer\nExec=" + script.toUtf8() +
                       " %U\nMimeType=text/plain;x-scheme-handler/https;\n");
         desktop.close();
+        // The index the desktop's installers keep beside the entries, which is where GIO looks for types.
+        QFile index(applications + QStringLiteral("/mimeinfo.cache"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[MIME Cache]\ntext/plain=dropnest-test-viewer.desktop;\nx-scheme-handler/https=dropnest-test-viewer.desktop;\n");
     }
 
     void init()
@@ -246,7 +249,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((output += receiver.readAll()).contains("dropped"), 5000);
         const QByteArray line = output.mid(output.indexOf("dropped")).split('\n').first();
         const QList<QByteArray> fields = line.split('\t');
-        QCOMPARE(fields.mid(2), (QList<QByteArray>{QUrl::fromLocalFile(paths[0]).toEncoded(), QUrl::fromLocalFile(paths[1]).toEncoded()}));
+        QCOMPARE(fields.mid(2), (QList<QByteArray>{QUrl::fromLocalFile(paths[0]).toString().toUtf8(), QUrl::fromLocalFile(paths[1]).toString().toUtf8()}));
         QTRY_COMPARE(_listener.sessionsEnded, QList<DropOperation>{DropOperation(operation)});
         QVERIFY(!_source->isDragging());
         receiver.kill();

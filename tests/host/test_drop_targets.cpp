@@ -340,7 +340,8 @@ private Q_SLOTS:
         source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"),
                      QStringList{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("300")} + sourceArguments);
         QVERIFY(source.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(source.readAll().contains("ready"), 10000);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += source.readAll()).contains("ready"), 10000);
 
         TestXDisplay x;
         x.moveTo(180, 380);
