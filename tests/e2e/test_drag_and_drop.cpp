@@ -152,9 +152,20 @@ private Q_SLOTS:
         QVERIFY(shake.hasMatch());
         const QPointF at(shake.captured(1).toDouble(), _x->screenSize().height() - shake.captured(2).toDouble());
         std::optional<TestXDisplay::WindowState> panel;
-        QTRY_VERIFY_WITH_TIMEOUT((panel = _x->findWindow(QStringLiteral("Dropnest"))) && panel->mapped &&
-                                     panel->geometry.size() == QSize(66, 234),
-                                 5000);
+        auto describe = [&]() -> QString {
+            const auto state = _x->findWindow(QStringLiteral("Dropnest"));
+            const QString where = QStringLiteral("panel %1 mapped %2 at %3,%4 %5x%6\n")
+                       .arg(state ? "found" : "missing")
+                       .arg(state && state->mapped)
+                       .arg(state ? state->geometry.x() : 0)
+                       .arg(state ? state->geometry.y() : 0)
+                       .arg(state ? state->geometry.width() : 0)
+                       .arg(state ? state->geometry.height() : 0);
+            return where + dropnest.output().right(3000);
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT((panel = _x->findWindow(QStringLiteral("Dropnest"))) && panel->mapped &&
+                                      panel->geometry.size() == QSize(66, 234),
+                                  qPrintable(describe()), 5000);
         QCOMPARE(panel->geometry.y() + panel->geometry.height(), qRound(at.y()));
         QCOMPARE(panel->geometry.x() + panel->geometry.width() / 2, qRound(at.x()));
         QCOMPARE(dropnest.count(QStringLiteral("Processing first shake detection")), 1);

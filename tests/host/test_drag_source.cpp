@@ -95,27 +95,32 @@ class DragSourceTest : public QObject
     // is moved by timers, which that loop runs too.
     void dragOut(const QStringList &paths, QPoint target, bool cancel)
     {
-        TestXDisplay x;
-        x.moveTo(700, 400);
-        x.press();
+        auto x = std::make_shared<TestXDisplay>();
+        x->moveTo(700, 400);
+        x->press();
         QTRY_VERIFY(QGuiApplication::mouseButtons() & Qt::LeftButton);
         _client->performDragSession(paths);
         const QPoint start(700, 400);
+        auto pending = std::make_shared<int>(21);
         int at = 300;
         for (int i = 1; i <= 20; ++i, at += 20) {
             const QPoint point(start.x() + (target.x() - start.x()) * i / 20, start.y() + (target.y() - start.y()) * i / 20);
-            QTimer::singleShot(at, this, [&x, point, cancel, i] {
-                x.moveTo(point.x(), point.y());
+            QTimer::singleShot(at, this, [x, pending, point, cancel, i] {
+                x->moveTo(point.x(), point.y());
                 if (cancel && i == 10) {
-                    x.key("Escape", true);
-                    x.key("Escape", false);
+                    x->key("Escape", true);
+                    x->key("Escape", false);
                 }
+                --*pending;
             });
         }
-        QTimer::singleShot(at + 150, this, [&x] { x.release(); });
+        QTimer::singleShot(at + 150, this, [x, pending] {
+            x->release();
+            --*pending;
+        });
         QTRY_VERIFY_WITH_TIMEOUT(sessionEndBits().has_value(), 15000);
-        // The release may still be due when a cancelled drag has ended.
-        QTest::qWait(200);
+        // A cancelled drag ends before the last steps are due.
+        QTRY_COMPARE_WITH_TIMEOUT(*pending, 0, 5000);
     }
 
 private Q_SLOTS:

@@ -108,6 +108,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // What the last test's elements sent on their way out arrives on later turns of the event loop.
+        QTest::qWait(300);
         _requests.clear();
         items() = ItemSet();
     }
@@ -167,6 +169,8 @@ private Q_SLOTS:
     {
         auto holder = makeTarget(QStringLiteral("target-a"));
         holder->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(holder->window.get()));
+        QTest::qWait(50);
         sendEvent(QStringLiteral("dragStart"));
         QTRY_COMPARE(requestsNamed(QStringLiteral("setDropTarget")).size(), 1);
         const engine::ValueList rect = requestsNamed(QStringLiteral("setDropTarget")).first().arguments.toList();

@@ -91,12 +91,21 @@ std::optional<TestXDisplay::WindowState> TestXDisplay::findWindow(const QString 
     unsigned int count = 0;
     if (!XQueryTree(_display, DefaultRootWindow(_display), &root, &parent, &children, &count))
         return std::nullopt;
+    // A toolkit may keep small helper windows under the same name: prefer a mapped one, then the largest.
     std::optional<WindowState> found;
-    for (unsigned int i = 0; i < count && !found; ++i) {
+    auto better = [](const WindowState &a, const WindowState &b) {
+        if (a.mapped != b.mapped)
+            return a.mapped;
+        return a.geometry.width() * a.geometry.height() > b.geometry.width() * b.geometry.height();
+    };
+    for (unsigned int i = 0; i < count; ++i) {
         char *name = nullptr;
         if (XFetchName(_display, children[i], &name) && name) {
-            if (QString::fromUtf8(name) == title)
-                found = windowState(children[i]);
+            if (QString::fromUtf8(name) == title) {
+                const std::optional<WindowState> state = windowState(children[i]);
+                if (state && (!found || better(*state, *found)))
+                    found = state;
+            }
             XFree(name);
         }
     }

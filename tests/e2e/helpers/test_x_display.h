@@ -38,7 +38,7 @@ public:
         QRect geometry; // in root coordinates
         bool mapped = false;
     };
-    // A window directly under the root whose name is `title`.
+    // The window directly under the root whose name is `title`; of several, a mapped one, then the largest.
     std::optional<WindowState> findWindow(const QString &title) const;
     std::optional<WindowState> windowState(unsigned long id) const;
 
