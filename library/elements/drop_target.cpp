@@ -28,8 +28,9 @@ DropTarget::~DropTarget()
 
 bool DropTarget::isLaidOut() const
 {
-    // Laid out even while the panel itself is hidden: the rectangle is where the drop will land once it shows.
-    return isVisibleTo(window()) && width() > 0 && height() > 0;
+    // Laid out even while the panel itself is hidden, once it has been through a layout (a widget that was never
+    // shown still waits for its first resize): the rectangle is where the drop will land once the panel shows.
+    return isVisibleTo(window()) && !testAttribute(Qt::WA_PendingResizeEvent) && width() > 0 && height() > 0;
 }
 
 QRectF DropTarget::rectInWindow() const

@@ -311,8 +311,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(_launchRecord), 5000);
         QFile record(_launchRecord);
         QTRY_VERIFY((record.open(QIODevice::ReadOnly), record.size() > 0));
-        QCOMPARE(QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{QUrl::fromLocalFile(file).toString(), QStringLiteral("https://example.com/page")}));
+        // GIO hands local files over as paths or as file URLs, as the application's entry allows.
+        const QStringList opened = QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(opened.size(), 2);
+        QVERIFY2(opened[0] == file || opened[0] == QUrl::fromLocalFile(file).toString(), qPrintable(opened[0]));
+        QCOMPARE(opened[1], QStringLiteral("https://example.com/page"));
     }
 
     void copyPutsTheItemsOnTheClipboard()
