@@ -5,7 +5,7 @@
 #include "host/drag_source/drag_source.h"
 #include "host/drag_source/icon_stack.h"
 #include "host/drag_source/share_picker.h"
-#include "host/file_icon_cache.h"
+#include "host/file_icons.h"
 #include "host/request_router.h"
 #include "library/utils/drop_channel.h"
 #include "library/utils/platform_exception.h"
