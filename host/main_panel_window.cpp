@@ -1,5 +1,9 @@
 #include "host/main_panel_window.h"
 
+#include "host/drag_monitor/drag_monitor.h"
+#include "host/drag_source/drag_source.h"
+#include "host/drag_source/share_picker.h"
+#include "host/drop_target/drop_target_views.h"
 #include "host/host_log.h"
 #include "host/platform/window_placement.h"
 #include "host/screen_space.h"
@@ -48,8 +52,14 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
                                          this);
     _dropRequests = std::make_unique<RequestRouter>(_channel);
     registerWindowRequests(*_dropRequests, *this);
+    wireDragAndDrop();
 
     configureWindow();
+
+    _dragMonitor = installDragMonitor(
+        [router = _dropRequests.get()](const QString &event, const engine::Value &arguments) {
+            router->sendEvent(event, arguments);
+        });
 
     _statusMenu = std::make_unique<StatusMenu>();
     connect(_statusMenu.get(), &StatusMenu::itemClicked, this, &MainPanelWindow::menuItemClicked);
@@ -64,6 +74,21 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     QString error;
     if (_appLibrary == AppLibrary::load && !_engineViewController->runApp(&error, appLibraryPath))
         qFatal("Cannot start the app library: %s", qPrintable(error));
+}
+
+void MainPanelWindow::wireDragAndDrop()
+{
+    QWidget *content = _engineViewController->view();
+    auto sendEvent = [router = _dropRequests.get()](const QString &event, const engine::Value &arguments) {
+        router->sendEvent(event, arguments);
+    };
+    _dragSource = new DragSource(sendEvent, _iconCache, content);
+    _dragSource->registerRequests(*_dropRequests);
+    _dropTargets = std::make_unique<DropTargetViews>(content, sendEvent);
+    _dropTargets->registerRequests(*_dropRequests);
+    _applications = createGioApplicationRegistry();
+    _sharePicker = std::make_unique<SharePicker>(*_applications, content);
+    _sharePicker->registerRequests(*_dropRequests);
 }
 
 void MainPanelWindow::configureWindow()

@@ -5,6 +5,12 @@
 #include "host/file_icons.h"
 #include "host/request_router.h"
 
+class ApplicationRegistry;
+class DragMonitor;
+class DragSource;
+class DropTargetViews;
+class SharePicker;
+
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
@@ -35,6 +41,10 @@ public:
     engine::MethodChannel *settingsChannel() const { return _settingsChannel; }
     StatusMenu *statusMenu() const { return _statusMenu.get(); }
     FileIconCache &iconCache() { return _iconCache; }
+    DropTargetViews *dropTargets() const { return _dropTargets.get(); }
+    DragSource *dragSource() const { return _dragSource; }
+    DragMonitor *dragMonitor() const { return _dragMonitor.get(); }
+    SharePicker *sharePicker() const { return _sharePicker.get(); }
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
@@ -65,6 +75,8 @@ protected:
 
 private:
     void wire(const QString &appLibraryPath);
+    // The drag source, drop target views and share menu, with their requests.
+    void wireDragAndDrop();
     void configureWindow();
     void updateShape();
 
@@ -73,6 +85,11 @@ private:
     engine::MethodChannel *_channel = nullptr;
     std::unique_ptr<RequestRouter> _dropRequests;
     FileIconCache _iconCache;
+    std::unique_ptr<DropTargetViews> _dropTargets;
+    DragSource *_dragSource = nullptr;
+    std::unique_ptr<ApplicationRegistry> _applications;
+    std::unique_ptr<SharePicker> _sharePicker;
+    std::unique_ptr<DragMonitor> _dragMonitor;
     std::unique_ptr<StatusMenu> _statusMenu;
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;

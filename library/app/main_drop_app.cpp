@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace {
 constexpr int sidebarWidth = 56;
@@ -124,4 +125,38 @@ void MainDropApp::mouseMoveEvent(QMouseEvent *event)
     // Dragging the background moves the window.
     if (event->buttons() != Qt::NoButton)
         runDetached(dropChannel().startDragging(), QStringLiteral("startDragging"));
+}
+
+void MainDropApp::shakeDetected(QPointF point)
+{
+    logger().log(QStringLiteral("Shake detected at position: (%1, %2)").arg(point.x()).arg(point.y()));
+    if (_shakeShown)
+        return;
+    logger().log(QStringLiteral("Processing first shake detection"));
+    _shakeShown = true;
+    runDetached(openAbovePointer(point), QStringLiteral("Opening the panel at the shake"));
+}
+
+QCoro::Task<> MainDropApp::openAbovePointer(QPointF point)
+{
+    const QSizeF size = modeInfo(appMode()).windowSize;
+    logger().log(QStringLiteral("Setting frame with size: %1x%2").arg(size.width()).arg(size.height()));
+    // Lower edge at the pointer, centred on it horizontally.
+    const QRectF frame = frameAround(QPointF(point.x(), point.y() + size.height() / 2), size);
+    co_await dropChannel().setFrame(frame, false);
+    co_await dropChannel().setVisible(true);
+    logger().log(QStringLiteral("Frame set and made visible"));
+}
+
+void MainDropApp::onDragConclude()
+{
+    _shakeShown = false;
+    QTimer::singleShot(100, this, [] {
+        logger().log(QStringLiteral("Post-frame callback: checking items"));
+        if (items().value().isEmpty()) {
+            logger().log(QStringLiteral("No items, resetting frame"));
+            runDetached(resetFrameAndHide(), QStringLiteral("resetFrameAndHide"));
+        }
+    });
+    update();
 }

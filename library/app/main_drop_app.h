@@ -19,6 +19,10 @@ public:
     ~MainDropApp() override;
 
     QString label() const override { return QString(); }
+    // Opens the panel just above the pointer at the first shake of a drag; collapses it after the drag if the
+    // shelf stayed empty.
+    void shakeDetected(QPointF point) override;
+    void onDragConclude() override;
 
     bool isHovered() const { return _hovered; }
     GrabHandle *grabHandle() const { return _grabHandle; }
@@ -37,6 +41,7 @@ private:
     void updateScreens();
     void layoutModeRow();
     void setHovered(bool hovered);
+    QCoro::Task<> openAbovePointer(QPointF point);
 
     bool _hovered = false;
     bool _shakeShown = false;

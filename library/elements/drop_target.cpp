@@ -17,6 +17,7 @@ DropTarget::DropTarget(const QString &label, QWidget *child, Callbacks callbacks
     if (child)
         layout->addWidget(child);
     dropChannel().listeners.append(this);
+    watchAncestors();
 }
 
 DropTarget::~DropTarget()
@@ -27,7 +28,9 @@ DropTarget::~DropTarget()
 
 bool DropTarget::isLaidOut() const
 {
-    return isVisible() && width() > 0 && height() > 0;
+    // Laid out even while the panel itself is hidden, once it has been through a layout (a widget that was never
+    // shown still waits for its first resize): the rectangle is where the drop will land once the panel shows.
+    return isVisibleTo(window()) && !testAttribute(Qt::WA_PendingResizeEvent) && width() > 0 && height() > 0;
 }
 
 QRectF DropTarget::rectInWindow() const
@@ -41,9 +44,68 @@ void DropTarget::registerRect()
     runDetached(dropChannel().setDropTarget(rectInWindow(), _label), QStringLiteral("setDropTarget"));
 }
 
+void DropTarget::watchAncestors()
+{
+    for (const QPointer<QWidget> &ancestor : std::as_const(_watchedAncestors)) {
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    }
+    _watchedAncestors.clear();
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        _watchedAncestors.append(ancestor);
+        if (ancestor->isWindow())
+            break;
+    }
+}
+
+void DropTarget::scheduleUpdate()
+{
+    if (!_dragActive || _updateScheduled)
+        return;
+    // One update for a burst of layout changes.
+    _updateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _updateScheduled = false;
+        if (_dragActive && isLaidOut())
+            registerRect();
+    });
+}
+
+bool DropTarget::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+        scheduleUpdate();
+        break;
+    case QEvent::ParentChange:
+        watchAncestors();
+        scheduleUpdate();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool DropTarget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        // The window's own position on screen does not move the rectangle within it.
+        if (!(event->type() == QEvent::Move && watched == window()))
+            scheduleUpdate();
+    } else if (event->type() == QEvent::ParentChange) {
+        watchAncestors();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QCoro::Task<> DropTarget::registerWhenLaidOut()
 {
     QPointer<DropTarget> self(this);
+    const quint64 drag = _concludedDrags;
     QElapsedTimer started;
     started.start();
     while (self && !self->isLaidOut()) {
@@ -51,17 +113,19 @@ QCoro::Task<> DropTarget::registerWhenLaidOut()
             co_return;
         co_await delay(100ms);
     }
-    if (self && started.elapsed() < 1000)
+    if (self && started.elapsed() < 1000 && self->_concludedDrags == drag)
         self->registerRect();
 }
 
 void DropTarget::onDragStart()
 {
+    _dragActive = true;
     runDetached(registerWhenLaidOut(), QStringLiteral("Registering drop target ") + _label);
 }
 
 void DropTarget::shakeDetected(QPointF)
 {
+    _dragActive = true;
     if (isLaidOut())
         registerRect();
 }
@@ -87,6 +151,8 @@ void DropTarget::onDragPerform(const QStringList &paths)
 
 void DropTarget::onDragConclude()
 {
+    _dragActive = false;
+    ++_concludedDrags;
     const QString label = _label;
     QTimer::singleShot(200, [label] {
         runDetached(dropChannel().removeDropTarget(label), QStringLiteral("removeDropTarget"));

@@ -40,11 +40,24 @@ public:
     QRectF rectInWindow() const;
     bool isLaidOut() const;
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<> registerWhenLaidOut();
     void registerRect();
+    void watchAncestors();
+    void scheduleUpdate();
 
     QString _label;
+    // From the start of a drag (or a shake) to its conclusion the host's view follows this element's rectangle:
+    // the panel is laid out only when it opens at the shake, and may resize while the drag goes on.
+    bool _dragActive = false;
+    bool _updateScheduled = false;
+    // Counts concluded drags, so that a registration still waiting for layout does not outlive its drag.
+    quint64 _concludedDrags = 0;
+    QList<QPointer<QWidget>> _watchedAncestors;
     QPointer<QWidget> _child;
     Callbacks _callbacks;
 };

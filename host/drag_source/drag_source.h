@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/value.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class FileIconCache;
+class QDrag;
+class RequestRouter;
+
+// Starts system drags of pinned files out of the panel ("performDragSession") and reports how each ended
+// ("draggingSessionEnded": 1 copy, 16 move, 0 none). It lies, zero-sized, below the app library's content.
+class DragSource : public QWidget
+{
+    Q_OBJECT
+public:
+    using EventSink = std::function<void(const QString &event, const engine::Value &arguments)>;
+
+    DragSource(EventSink sink, FileIconCache &icons, QWidget *contentView);
+
+    void registerRequests(RequestRouter &router);
+
+    // Starts the drag on a later turn of the event loop, if a mouse button is down to drag with.
+    void performDragSession(const QStringList &paths);
+    bool isDragging() const { return !_currentDrag.isNull(); }
+
+    static qint64 operationBits(Qt::DropAction action);
+
+private:
+    void runDrag(const QStringList &paths);
+
+    EventSink _sink;
+    FileIconCache &_icons;
+    QPointer<QDrag> _currentDrag;
+};
