@@ -1,6 +1,7 @@
 #include "host/main_panel_window.h"
 
 #include "host/host_log.h"
+#include "host/native_alerts.h"
 #include "host/platform/window_placement.h"
 #include "host/screen_space.h"
 #include "host/settings_channel.h"
@@ -44,6 +45,9 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
                                          this);
     _dropRequests = std::make_unique<RequestRouter>(_channel);
     registerWindowRequests(*_dropRequests, *this);
+    registerNativeAlerts(*_dropRequests, *this);
+
+    _dropdowns = new NativeDropdowns(_engineViewController->hostEndpoint(), _engineViewController->view(), this);
 
     configureWindow();
 
@@ -51,6 +55,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     connect(_statusMenu.get(), &StatusMenu::itemClicked, this, &MainPanelWindow::menuItemClicked);
     registerStatusItemRequests(*_dropRequests, *_statusMenu);
     setupMenuBar();
+
+    _tooltips = new NativeTooltips(_engineViewController->hostEndpoint(), _engineViewController->view(), this);
 
     _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),
                                                  _engineViewController->hostEndpoint(), this);

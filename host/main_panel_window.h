@@ -3,6 +3,8 @@
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
 #include "host/file_icons.h"
+#include "host/native_dropdowns.h"
+#include "host/native_tooltips.h"
 #include "host/request_router.h"
 
 #include <QPointer>
@@ -32,6 +34,8 @@ public:
     engine::MethodChannel *settingsChannel() const { return _settingsChannel; }
     StatusMenu *statusMenu() const { return _statusMenu.get(); }
     FileIconCache &iconCache() { return _iconCache; }
+    NativeDropdowns *dropdowns() const { return _dropdowns; }
+    NativeTooltips *tooltips() const { return _tooltips; }
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
@@ -73,6 +77,8 @@ private:
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
     std::unique_ptr<WindowPlacement> _placement;
+    NativeDropdowns *_dropdowns = nullptr;
+    NativeTooltips *_tooltips = nullptr;
 
     QSizeF _minimumPanelSize;
     QPropertyAnimation _frameAnimation;
