@@ -5,6 +5,7 @@
 #include "host/drag_source/share_picker.h"
 #include "host/drop_target/drop_target_views.h"
 #include "host/host_log.h"
+#include "host/native_alerts.h"
 #include "host/platform/window_placement.h"
 #include "host/screen_space.h"
 #include "host/settings_channel.h"
@@ -53,6 +54,9 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     _dropRequests = std::make_unique<RequestRouter>(_channel);
     registerWindowRequests(*_dropRequests, *this);
     wireDragAndDrop();
+    registerNativeAlerts(*_dropRequests, *this);
+
+    _dropdowns = new NativeDropdowns(_engineViewController->hostEndpoint(), _engineViewController->view(), this);
 
     configureWindow();
 
@@ -65,6 +69,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     connect(_statusMenu.get(), &StatusMenu::itemClicked, this, &MainPanelWindow::menuItemClicked);
     registerStatusItemRequests(*_dropRequests, *_statusMenu);
     setupMenuBar();
+
+    _tooltips = new NativeTooltips(_engineViewController->hostEndpoint(), _engineViewController->view(), this);
 
     _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),
                                                  _engineViewController->hostEndpoint(), this);

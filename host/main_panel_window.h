@@ -3,6 +3,8 @@
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
 #include "host/file_icons.h"
+#include "host/native_dropdowns.h"
+#include "host/native_tooltips.h"
 #include "host/request_router.h"
 
 class ApplicationRegistry;
@@ -45,6 +47,8 @@ public:
     DragSource *dragSource() const { return _dragSource; }
     DragMonitor *dragMonitor() const { return _dragMonitor.get(); }
     SharePicker *sharePicker() const { return _sharePicker.get(); }
+    NativeDropdowns *dropdowns() const { return _dropdowns; }
+    NativeTooltips *tooltips() const { return _tooltips; }
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
@@ -94,6 +98,8 @@ private:
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
     std::unique_ptr<WindowPlacement> _placement;
+    NativeDropdowns *_dropdowns = nullptr;
+    NativeTooltips *_tooltips = nullptr;
 
     QSizeF _minimumPanelSize;
     QPropertyAnimation _frameAnimation;

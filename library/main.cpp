@@ -7,6 +7,7 @@
 #include "library/utils/app_context.h"
 #include "library/utils/async.h"
 #include "library/utils/drop_channel.h"
+#include "library/utils/dropdown_channel.h"
 #include "library/utils/logger.h"
 
 #include <QFile>
@@ -47,6 +48,8 @@ QCoro::Task<> appMain()
 {
     // 1. The toolkit binding is the host's QApplication; the logger starts with the first use.
     logger();
+    // 2. The native dropdown channel client.
+    DropdownChannel::initialize();
     SettingsService::initialize();
     runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
     runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));

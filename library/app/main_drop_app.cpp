@@ -1,6 +1,8 @@
 #include "library/app/main_drop_app.h"
 
+#include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
+#include "library/app/main_drop/main_sidebar.h"
 #include "library/utils/async.h"
 #include "library/utils/handle_menu_item.h"
 #include "library/utils/logger.h"
@@ -10,6 +12,7 @@
 #include <QPropertyAnimation>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 constexpr int sidebarWidth = 56;
@@ -42,6 +45,15 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _sidebarBox = new QWidget(_modeRow);
     _sidebarBox->setObjectName(QStringLiteral("sidebarBox"));
     _stack->addWidget(_dropScreen);
+
+    // The shelf sits in the content area, inset 8 points left, right and bottom; the processing panels take it
+    // into their own layouts in their modes.
+    auto *content = new QVBoxLayout(_contentArea);
+    content->setContentsMargins(8, 0, 8, 8);
+    content->addWidget(&DropSection::shared());
+    auto *sidebar = new QVBoxLayout(_sidebarBox);
+    sidebar->setContentsMargins(0, 0, 0, 0);
+    sidebar->addWidget(new MainSidebar(handleModeChanged, {}, {}), 0, Qt::AlignHCenter);
 
     rebuildModeRow();
     updateScreens();

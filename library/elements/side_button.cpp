@@ -1,0 +1,161 @@
+#include "library/elements/side_button.h"
+
+#include "library/elements/appearance.h"
+#include "library/elements/drop_target.h"
+#include "library/elements/icons.h"
+#include "library/elements/tween.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+class SideButton::Face : public QWidget
+{
+public:
+    explicit Face(SideButton *owner) : QWidget(owner), _owner(owner)
+    {
+        setFixedSize(diameter, diameter);
+        setObjectName(QStringLiteral("SideButtonFace"));
+    }
+
+protected:
+    void enterEvent(QEnterEvent *) override { _owner->setHighlighted(true); }
+    void leaveEvent(QEvent *) override { _owner->setHighlighted(false); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            _owner->setPressed(true);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton || !_owner->_pressed)
+            return;
+        _owner->setPressed(false);
+        if (rect().contains(event->position().toPoint()) && _owner->_config.onTap) {
+            const auto tap = _owner->_config.onTap;
+            tap();
+        }
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre = QRectF(rect()).center();
+        const qreal press = _owner->_pressScale->real();
+        painter.translate(centre);
+        painter.scale(press, press);
+        painter.translate(-centre);
+
+        const QRectF circle = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(_owner->_fill->color());
+        painter.drawEllipse(circle);
+        const QColor ring = _owner->_ring->color();
+        if (ring.alpha() > 0) {
+            painter.setPen(QPen(ring, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle);
+        }
+
+        const qreal scale = _owner->_iconScale->real();
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        QColor color = _owner->_config.selected ? accentBlue() : labelColor();
+        color.setAlphaF(float(color.alphaF() * _owner->_iconOpacity->real()));
+        icons::paint(painter, rect(), _owner->_config.icon, 20, color);
+    }
+
+private:
+    SideButton *_owner;
+};
+
+SideButton::SideButton(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config))
+{
+    setObjectName(QStringLiteral("SideButton:") + _config.name);
+    _fill = new Tween(this, 400, QColor(Qt::transparent), [this] { _face->update(); });
+    _ring = new Tween(this, 400, QColor(Qt::transparent), [this] { _face->update(); });
+    _iconScale = new Tween(this, 600, 1.0, [this] { _face->update(); });
+    _iconOpacity = new Tween(this, 600, 0.8, [this] { _face->update(); });
+    _pressScale = new Tween(this, 100, 1.0, [this] { _face->update(); });
+
+    _face = new Face(this);
+    DropTarget::Callbacks callbacks;
+    callbacks.onDragPerform = [this](const QStringList &items) {
+        if (_config.onDrop)
+            _config.onDrop(items);
+    };
+    callbacks.onDragEnter = [this](QPointF) { setHighlighted(true); };
+    callbacks.onDragExited = [this] { setHighlighted(false); };
+    callbacks.onDragConclude = [this] { setHighlighted(false); };
+    callbacks.onDragSessionEnded = [this](DropOperation) { setHighlighted(false); };
+    _dropTarget = new DropTarget(QStringLiteral("side-button-") + _config.name, _face, callbacks, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_dropTarget);
+    setFixedSize(diameter, diameter);
+    refreshLook();
+    // The first look is drawn as it is, not animated in.
+    _fill->jumpTo(targetFill());
+    _ring->jumpTo(targetRing());
+    _iconScale->jumpTo(_iconScale->target());
+    _iconOpacity->jumpTo(_iconOpacity->target());
+}
+
+SideButton::~SideButton() = default;
+
+void SideButton::setSelected(bool selected)
+{
+    if (_config.selected == selected)
+        return;
+    _config.selected = selected;
+    refreshLook();
+}
+
+void SideButton::setHighlighted(bool highlighted)
+{
+    if (_highlighted == highlighted)
+        return;
+    _highlighted = highlighted;
+    if (highlighted && _config.onTooltipShow)
+        _config.onTooltipShow(_config.description);
+    if (!highlighted && _config.onTooltipHide)
+        _config.onTooltipHide();
+    refreshLook();
+}
+
+void SideButton::setPressed(bool pressed)
+{
+    _pressed = pressed;
+    _pressScale->animateTo(pressed ? 0.9 : 1.0);
+}
+
+QColor SideButton::targetFill() const
+{
+    if (_highlighted && _config.selected)
+        return accentBlue(0.4);
+    if (_highlighted)
+        return separatorColor();
+    if (_config.selected)
+        return accentBlue(0.2);
+    return QColor(Qt::transparent);
+}
+
+QColor SideButton::targetRing() const
+{
+    if (_config.selected)
+        return accentBlue();
+    if (_highlighted)
+        return QColor(Qt::transparent);
+    return separatorColor();
+}
+
+void SideButton::refreshLook()
+{
+    _fill->animateTo(targetFill());
+    _ring->animateTo(targetRing());
+    _iconScale->animateTo(_highlighted ? 1.2 : (_config.selected ? 1.1 : 1.0));
+    _iconOpacity->animateTo(_highlighted ? 1.0 : 0.8);
+}

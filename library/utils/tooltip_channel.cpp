@@ -1,0 +1,37 @@
+#include "library/utils/tooltip_channel.h"
+
+#include "library/utils/app_context.h"
+
+TooltipChannel::TooltipChannel()
+    : _channel(std::make_unique<engine::MethodChannel>(QString::fromLatin1(channelName), appContext::messenger()))
+{
+}
+
+TooltipChannel &TooltipChannel::instance()
+{
+    static TooltipChannel channel;
+    return channel;
+}
+
+void TooltipChannel::updateTooltip(const engine::ValueMap &arguments)
+{
+    _channel->invokeMethod(QStringLiteral("updateTooltip"), arguments);
+}
+
+TooltipManager &TooltipManager::instance()
+{
+    static TooltipManager manager;
+    return manager;
+}
+
+QString TooltipManager::registerTooltip(NativeTooltip *state)
+{
+    const QString id = QStringLiteral("tooltip_%1").arg(_counter++);
+    _tooltips.insert(id, state);
+    return id;
+}
+
+void TooltipManager::unregisterTooltip(const QString &id)
+{
+    _tooltips.remove(id);
+}
