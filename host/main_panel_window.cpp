@@ -56,6 +56,9 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     registerStatusItemRequests(*_dropRequests, *_statusMenu);
     setupMenuBar();
 
+    _processHandler = std::make_unique<ProcessHandler>(*_dropRequests);
+    qCInfo(lcHost).noquote() << "ProcessHandler initialized";
+
     _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),
                                                  _engineViewController->hostEndpoint(), this);
     _settingsRequests = std::make_unique<RequestRouter>(_settingsChannel);

@@ -3,6 +3,7 @@
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
 #include "host/file_icons.h"
+#include "host/process_handler.h"
 #include "host/request_router.h"
 
 #include <QPointer>
@@ -32,6 +33,7 @@ public:
     engine::MethodChannel *settingsChannel() const { return _settingsChannel; }
     StatusMenu *statusMenu() const { return _statusMenu.get(); }
     FileIconCache &iconCache() { return _iconCache; }
+    ProcessHandler *processHandler() const { return _processHandler.get(); }
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
@@ -70,6 +72,7 @@ private:
     std::unique_ptr<RequestRouter> _dropRequests;
     FileIconCache _iconCache;
     std::unique_ptr<StatusMenu> _statusMenu;
+    std::unique_ptr<ProcessHandler> _processHandler;
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
     std::unique_ptr<WindowPlacement> _placement;
