@@ -150,12 +150,16 @@ QCoro::Task<QString> DropChannel::shareXFiles(QStringList files)
         QStringLiteral("Error sharing files: "), QStringLiteral("Unexpected error sharing files: "));
 }
 
-QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments)
+QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments, ProcessKind kind)
 {
     co_return co_await wrapped<ValueMap>(
-        [this, command, arguments]() -> QCoro::Task<ValueMap> {
-            const ValueMap request{{QStringLiteral("command"), command},
-                                   {QStringLiteral("arguments"), QVariant(arguments).toList()}};
+        [this, command, arguments, kind]() -> QCoro::Task<ValueMap> {
+            // "kind" is an entry hosts that do not know it ignore.
+            const ValueMap request{
+                {QStringLiteral("command"), command},
+                {QStringLiteral("arguments"), QVariant(arguments).toList()},
+                {QStringLiteral("kind"),
+                 kind == ProcessKind::processing ? QStringLiteral("processing") : QStringLiteral("probe")}};
             const Value reply = co_await callMethod(*_channel, QStringLiteral("startProcess"), request);
             if (!engine::isMap(reply))
                 throw std::runtime_error("the host replied " + engine::describe(reply).toStdString());
