@@ -70,6 +70,9 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     registerStatusItemRequests(*_dropRequests, *_statusMenu);
     setupMenuBar();
 
+    _processHandler = std::make_unique<ProcessHandler>(*_dropRequests);
+    qCInfo(lcHost).noquote() << "ProcessHandler initialized";
+
     _tooltips = new NativeTooltips(_engineViewController->hostEndpoint(), _engineViewController->view(), this);
 
     _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),

@@ -5,6 +5,7 @@
 #include "host/file_icons.h"
 #include "host/native_dropdowns.h"
 #include "host/native_tooltips.h"
+#include "host/process_handler.h"
 #include "host/request_router.h"
 
 class ApplicationRegistry;
@@ -49,6 +50,7 @@ public:
     SharePicker *sharePicker() const { return _sharePicker.get(); }
     NativeDropdowns *dropdowns() const { return _dropdowns; }
     NativeTooltips *tooltips() const { return _tooltips; }
+    ProcessHandler *processHandler() const { return _processHandler.get(); }
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
@@ -95,6 +97,7 @@ private:
     std::unique_ptr<SharePicker> _sharePicker;
     std::unique_ptr<DragMonitor> _dragMonitor;
     std::unique_ptr<StatusMenu> _statusMenu;
+    std::unique_ptr<ProcessHandler> _processHandler;
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
     std::unique_ptr<WindowPlacement> _placement;

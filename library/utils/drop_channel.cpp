@@ -153,10 +153,13 @@ QCoro::Task<QString> DropChannel::shareXFiles(QStringList files)
     }
 }
 
-QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments)
+QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments, ProcessKind kind)
 {
+    // "kind" is an entry hosts that do not know it ignore.
     const ValueMap request{{QStringLiteral("command"), command},
-                           {QStringLiteral("arguments"), QVariant(arguments).toList()}};
+                           {QStringLiteral("arguments"), QVariant(arguments).toList()},
+                           {QStringLiteral("kind"),
+                            kind == ProcessKind::processing ? QStringLiteral("processing") : QStringLiteral("probe")}};
     try {
         const Value reply = co_await callMethod(*_channel, QStringLiteral("startProcess"), request);
         if (!engine::isMap(reply))

@@ -12,6 +12,10 @@
 #include <functional>
 #include <memory>
 
+// What a tool run is to the host: "cancelProcess" stops processing runs and "isProcessRunning" counts them; probes
+// (short checks such as "which") are never stopped or counted.
+enum class ProcessKind { probe, processing };
+
 // The outcome of a drag out of the panel, as the host's drag-operation bits.
 enum class DropOperation { copy = 1, move = 16 };
 
@@ -71,8 +75,10 @@ public:
     void performDragSession(const QStringList &paths);
     QCoro::Task<QString> shareXFiles(QStringList files);
 
-    // Tool runs. The reply map holds "exitCode", "output" and "error".
-    QCoro::Task<engine::ValueMap> startProcess(QString command, QStringList arguments);
+    // Tool runs. The reply map holds "exitCode", "output" and "error", and "cancelled" true for a processing run
+    // that "cancelProcess" stopped.
+    QCoro::Task<engine::ValueMap> startProcess(QString command, QStringList arguments,
+                                               ProcessKind kind = ProcessKind::probe);
     QCoro::Task<bool> cancelProcess();
     QCoro::Task<bool> isProcessRunning();
 

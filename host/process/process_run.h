@@ -1,0 +1,59 @@
+#pragma once
+
+#include "host/process/utf8_pieces.h"
+
+#include <QObject>
+#include <QProcess>
+
+#include <functional>
+
+// One command line running under the login shell as the leader of its own process group. It streams what it
+// reads from standard output and standard error, piece by piece, and reports once when the shell has ended.
+class ProcessRun : public QObject
+{
+    Q_OBJECT
+public:
+    struct Result {
+        int exitCode = 0; // the exit code, or the signal number when a signal ended the shell
+        QString output;   // empty when the collected bytes are not valid UTF-8
+        QString error;
+        bool cancelled = false;
+        QString startError; // set when the shell could not be started; nothing else is then
+    };
+    enum class Stream { output, error };
+    using PieceSink = std::function<void(Stream stream, const QString &piece)>;
+    using FinishSink = std::function<void(const Result &result)>;
+
+    ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
+               QObject *parent = nullptr);
+    ~ProcessRun() override;
+
+    // Launches the shell without waiting for it; the finish sink is called exactly once, also when the shell
+    // cannot be started.
+    void start();
+    qint64 pid() const { return _process.processId(); }
+    // Makes sure the shell leads its own group: 0 when it does, -1 otherwise.
+    int processGroupResult() const;
+
+    // Ends the whole process group: the shell, the tool and whatever the tool started. Stragglers that ignore
+    // the polite signal are killed after a grace period.
+    void cancel();
+
+    static constexpr int killGraceMs = 2000;
+
+private:
+    void read(Stream stream);
+    void finish(int exitCode, QProcess::ExitStatus status);
+    void failToStart(QProcess::ProcessError error);
+
+    QProcess _process;
+    PieceSink _onPiece;
+    FinishSink _onFinished;
+    QByteArray _collected[2];
+    Utf8Pieces _pieces[2];
+    bool _cancelled = false;
+    bool _finished = false;
+};
+
+// Sends `signal` to every process of group `group`; returns whether any received it.
+bool signalProcessGroup(qint64 group, int signal);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/method_call.h"
+#include "host/process/login_shell.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class ProcessRun;
+class RequestRouter;
+
+// Runs the app library's command lines under the user's login shell: "startProcess", "cancelProcess" and
+// "isProcessRunning" on the drop channel, with the tools' output streamed back as "cliOutput" and "cliError".
+// Any number of runs go on at once, each answered with its own result when its shell has ended.
+//
+// Cancelling tells processing runs from probes. A "startProcess" map may carry "kind": "processing" (a tool
+// working on the user's files); anything else, or no "kind" as older clients send, is a probe (a "which", an
+// ffprobe). "cancelProcess" ends the whole process group of every processing run, and "isProcessRunning"
+// answers whether a processing run is under way; probes are never stopped and never counted, so tool checks go
+// on while a tool runs or is cancelled. A processing run ended by "cancelProcess" adds "cancelled": true to its
+// reply. Peers that know nothing of these entries ignore them and see the original contract.
+class ProcessHandler
+{
+public:
+    explicit ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell> shell = passwordDatabaseLoginShell());
+    ~ProcessHandler();
+
+    ProcessHandler(const ProcessHandler &) = delete;
+    ProcessHandler &operator=(const ProcessHandler &) = delete;
+
+    // The processing runs under way.
+    int processingRunCount() const;
+
+private:
+    struct Entry {
+        QPointer<ProcessRun> run;
+        bool processing = false;
+    };
+
+    void startProcess(const QString &command, const QStringList &arguments, bool processing,
+                      std::function<void(const engine::MethodResult &)> reply);
+    void cancelProcessing();
+
+    RequestRouter &_router;
+    std::unique_ptr<LoginShell> _shell;
+    QHash<quint64, Entry> _runs;
+    quint64 _nextRunId = 0;
+};

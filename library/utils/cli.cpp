@@ -1,0 +1,222 @@
+#include "library/utils/cli.h"
+
+#include "library/utils/async.h"
+#include "library/utils/cli/shell_words.h"
+#include "library/utils/cli/tool_catalogue.h"
+#include "library/utils/cli/unique_file_path.h"
+#include "library/utils/drop_channel.h"
+#include "library/utils/logger.h"
+#include "library/utils/platform_exception.h"
+#include "library/services/settings_service.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+class DetectionDone : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void finished();
+};
+
+QString traceOf(const std::source_location &caller)
+{
+    return QStringLiteral("at %1 (%2:%3)")
+        .arg(QString::fromUtf8(caller.function_name()), QString::fromUtf8(caller.file_name()))
+        .arg(caller.line());
+}
+
+QCoro::Task<> cancelProcess()
+{
+    co_await dropChannel().cancelProcess();
+}
+
+} // namespace
+
+Cli::Cli() : _detectionDone(std::make_unique<DetectionDone>())
+{
+    // A turn later, so that creating the runner never waits and `init` never runs inside `cli()`'s creation.
+    QTimer::singleShot(0, _detectionDone.get(), [this] { runDetached(init(), QStringLiteral("[CLI] init")); });
+}
+
+Cli::~Cli() = default;
+
+QCoro::Task<> Cli::init()
+{
+    if (_initialized)
+        co_return;
+    if (_detecting) {
+        co_await qCoro(static_cast<DetectionDone *>(_detectionDone.get()), &DetectionDone::finished);
+        co_return;
+    }
+    _detecting = true;
+    try {
+        co_await detectToolPaths();
+        _initialized = true;
+    } catch (...) {
+        // Detection catches its own failures; should anything still escape, a later call tries again.
+    }
+    _detecting = false;
+    Q_EMIT static_cast<DetectionDone *>(_detectionDone.get())->finished();
+}
+
+QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptions options,
+                                std::source_location caller)
+{
+    const QStringList secrets = options.secrets;
+    const bool processing = options.kind == ProcessKind::processing;
+    QStringList quoted;
+    quoted.reserve(arguments.size());
+    for (const QString &argument : std::as_const(arguments))
+        quoted << shellWords::quote(argument);
+
+    logger().log(QStringLiteral("[Native Process] Starting: ") + shellWords::mask(command, secrets) +
+                 QLatin1Char(' ') + shellWords::loggable(arguments, secrets));
+
+    // Probes are not asked about: they run side by side with whatever runs.
+    if (processing && co_await dropChannel().isProcessRunning()) {
+        logger().log(QStringLiteral("[Native Process] Error: Another process is already running"), LogLevel::error);
+        throw RunError(command, arguments, QStringLiteral("Another process is already running"), secrets);
+    }
+
+    try {
+        const engine::ValueMap reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+        const engine::Value exitCode = reply.value(QStringLiteral("exitCode"));
+        if (!engine::isInt(exitCode))
+            throw std::runtime_error("Unexpected error starting process: the host replied without an exit code");
+        RunResult result;
+        result.exitCode = int(exitCode.toLongLong());
+        result.stdout = reply.value(QStringLiteral("output")).toString();
+        result.stderr = reply.value(QStringLiteral("error")).toString();
+        result.cancelled = reply.value(QStringLiteral("cancelled")).toBool();
+
+        if (result.exitCode == 0 || options.noThrow) {
+            logger().log(QStringLiteral("[Native Process] Completed successfully"));
+            co_return result;
+        }
+        const QString message = QStringLiteral("Process failed with exit code: %1\nError: ").arg(result.exitCode) +
+                                result.stderr;
+        logger().log(QStringLiteral("[Native Process] ") + shellWords::mask(message, secrets), LogLevel::error);
+        throw RunError(command, arguments, message, secrets, result.cancelled);
+    } catch (const std::exception &error) {
+        logger().log(QStringLiteral("[Native Process] Error: ") + shellWords::mask(errorText(error), secrets),
+                     LogLevel::error);
+        logger().log(QStringLiteral("[Native Process] Stack trace: ") + traceOf(caller), LogLevel::error);
+        // A failed probe concerns nobody else; a failed processing run clears whatever of it is left.
+        if (processing)
+            runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
+        throw;
+    }
+}
+
+QCoro::Task<RunResult> Cli::probe(QString command, QStringList arguments, std::source_location caller)
+{
+    RunOptions options;
+    options.noThrow = true;
+    options.kind = ProcessKind::probe;
+    co_return co_await run(command, arguments, options, caller);
+}
+
+void Cli::cancel()
+{
+    runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
+    logger().log(QStringLiteral("Process canceled"));
+}
+
+QCoro::Task<QString> Cli::toolCommand(QString toolId)
+{
+    const CliTool *tool = toolCatalogue::find(toolId);
+    if (!tool)
+        throw std::invalid_argument("unknown tool " + toolId.toStdString());
+    if (tool->settingsKey.isEmpty())
+        co_return tool->executable;
+    std::optional<QString> stored;
+    try {
+        stored = co_await SettingsService::getString(tool->settingsKey);
+    } catch (const std::exception &error) {
+        logger().log(QStringLiteral("[CLI] Error getting setting ") + tool->settingsKey + QStringLiteral(": ") +
+                         errorText(error),
+                     LogLevel::warning);
+    }
+    if (stored && !stored->isEmpty() && QFileInfo(*stored).isFile())
+        co_return shellWords::quote(*stored);
+    co_return tool->executable;
+}
+
+QCoro::Task<std::optional<qint64>> Cli::getMediaDuration(QString path)
+{
+    logger().log(QStringLiteral("Getting media duration for: ") + path);
+    try {
+        const QStringList arguments{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                    QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                    QStringLiteral("default=noprint_wrappers=1:nokey=1"), path};
+        const QString ffprobeId = QStringLiteral("ffprobe");
+        const QString ffprobe = co_await toolCommand(ffprobeId);
+        const RunResult result = co_await probe(ffprobe, arguments);
+        if (result.exitCode != 0) {
+            logger().log(QStringLiteral("[Process.getMediaDuration] ffprobe failed with exit code: %1")
+                             .arg(result.exitCode),
+                         LogLevel::warning);
+            co_return std::nullopt;
+        }
+        bool parsed = false;
+        const double seconds = result.stdout.trimmed().toDouble(&parsed);
+        if (!parsed || !std::isfinite(seconds))
+            co_return std::nullopt;
+        co_return qRound64(seconds * 1000);
+    } catch (const std::exception &error) {
+        logger().log(QStringLiteral("[Process.getMediaDuration] Error: ") + errorText(error), LogLevel::error);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> Cli::isOnSearchPath(QString executable, QString logPrefix)
+{
+    try {
+        const QString which = QStringLiteral("which");
+        const QStringList arguments{executable};
+        const RunResult result = co_await probe(which, arguments);
+        co_return result.exitCode == 0;
+    } catch (const std::exception &error) {
+        logger().log(logPrefix + errorText(error), LogLevel::error);
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> Cli::isFFmpegAvailable()
+{
+    const QString executable = QStringLiteral("ffmpeg");
+    const QString logPrefix = QStringLiteral("[Process.isFFmpegAvailable] Error: ");
+    co_return co_await isOnSearchPath(executable, logPrefix);
+}
+
+QCoro::Task<bool> Cli::isFFprobeAvailable()
+{
+    const QString executable = QStringLiteral("ffprobe");
+    const QString logPrefix = QStringLiteral("[Process.isFFprobeAvailable] Error: ");
+    co_return co_await isOnSearchPath(executable, logPrefix);
+}
+
+QString Cli::_getUniqueFilePath(const QString &path, const std::optional<QString> &extension,
+                                const std::optional<QString> &suffix)
+{
+    return cliPaths::uniqueFilePath(path, extension, suffix);
+}
+
+Cli &cli()
+{
+    static Cli instance;
+    return instance;
+}
+
+QCoro::Task<> initCli()
+{
+    co_await cli().init();
+}
+
+#include "cli.moc"

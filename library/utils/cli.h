@@ -1,0 +1,77 @@
+#pragma once
+
+#include "library/utils/cli/run_result.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <source_location>
+
+struct CliTool;
+
+// The app library's one way to run external tools: through the host's process runner, under the user's login
+// shell. It also finds the tools' paths at start-up, asks media durations and names outputs so that nothing is
+// overwritten.
+//
+// Every run is a processing run unless its options say probe. The user's cancel stops processing runs (the
+// tool and everything it started) and a processing run is refused while another one is under way; probes, the
+// short checks that start-up, setup and the availability passes make, are never refused or stopped. A run the
+// cancel stopped raises a RunError whose `cancelled` is set (or, with noThrow, returns `cancelled`), which tells
+// a batch to skip its remaining files.
+class Cli
+{
+public:
+    // Creating the runner starts `init` on the next turn of the event loop, without waiting for it.
+    Cli();
+    ~Cli();
+    Cli(const Cli &) = delete;
+    Cli &operator=(const Cli &) = delete;
+
+    // Finds the tools' paths once per program; a call while detection runs waits for that detection.
+    QCoro::Task<> init();
+    bool isInitialized() const { return _initialized; }
+
+    // Runs `command` (put first on the command line as it is) with each argument as exactly one word, and
+    // returns when the tool has ended. Raises RunError for a non-zero exit code unless `noThrow`, and for a
+    // failed start.
+    QCoro::Task<RunResult> run(QString command, QStringList arguments, RunOptions options = {},
+                               std::source_location caller = std::source_location::current());
+    // A short check: never refused, never cancelled, a non-zero exit code returned.
+    QCoro::Task<RunResult> probe(QString command, QStringList arguments,
+                                 std::source_location caller = std::source_location::current());
+
+    // Stops the running processing tools; does not wait for the host's answer.
+    void cancel();
+
+    // The command that starts a catalogue tool: the path stored for it, quoted for the shell, when one is set
+    // and a file is there; its bare executable name otherwise.
+    QCoro::Task<QString> toolCommand(QString toolId);
+
+    // Milliseconds, or none when ffprobe finds no duration.
+    QCoro::Task<std::optional<qint64>> getMediaDuration(QString path);
+    QCoro::Task<bool> isFFmpegAvailable();
+    QCoro::Task<bool> isFFprobeAvailable();
+
+private:
+    // For the operations (nested classes): see cliPaths::uniqueFilePath.
+    static QString _getUniqueFilePath(const QString &path, const std::optional<QString> &extension = std::nullopt,
+                                      const std::optional<QString> &suffix = std::nullopt);
+
+    QCoro::Task<bool> isOnSearchPath(QString executable, QString logPrefix);
+    QCoro::Task<> detectToolPaths();
+    QCoro::Task<> detectToolPath(const CliTool &tool);
+
+    bool _initialized = false;
+    bool _detecting = false;
+    std::unique_ptr<QObject> _detectionDone; // signals the end of a detection to calls waiting for it
+};
+
+// The program's one runner, created on first use.
+Cli &cli();
+
+// Start-up's tool-runner step: the runner and its detection of tool paths.
+QCoro::Task<> initCli();
