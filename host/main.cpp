@@ -1,6 +1,7 @@
 #include "host/app_delegate.h"
 #include "host/host_log.h"
 #include "host/single_instance.h"
+#include "host/termination_signals.h"
 
 #include <QApplication>
 
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Dropnest"));
     QApplication::setApplicationVersion(QStringLiteral(DROPNEST_VERSION));
 
+    // Before the lock is taken, so that a signal at any later moment releases it.
+    quitOnTerminationSignals();
     SingleInstance instance;
     switch (instance.claim()) {
     case SingleInstance::Role::first:

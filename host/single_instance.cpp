@@ -2,11 +2,17 @@
 
 #include "host/host_log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray showMessage = "show\n";
@@ -14,7 +20,8 @@ const QByteArray acknowledgement = "ok\n";
 constexpr int answerWaitMs = 5000;
 } // namespace
 
-SingleInstance::SingleInstance(QString name, QObject *parent) : QObject(parent), _name(std::move(name))
+SingleInstance::SingleInstance(QString name, QObject *parent)
+    : QObject(parent), _name(std::move(name)), _socketPath(socketPathFor(_name))
 {
     connect(&_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *connection = _server.nextPendingConnection())
@@ -38,9 +45,37 @@ QString SingleInstance::defaultName()
     return name;
 }
 
-QString SingleInstance::socketPath() const
+namespace {
+
+// A folder of this user's alone in /tmp, made if missing: anything else there (another owner, other users'
+// access, a link) is refused.
+QString privateTmpFolder()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(_name + u".socket");
+    const QByteArray path = "/tmp/dropnest-" + QByteArray::number(::getuid());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0)
+        return {};
+    return QString::fromLocal8Bit(path);
+}
+
+} // namespace
+
+QString SingleInstance::socketPathFor(const QString &name)
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString inRuntime = QDir(runtime).filePath(name + u".socket");
+    if (size_t(inRuntime.toLocal8Bit().size()) < sizeof(sockaddr_un::sun_path))
+        return inRuntime;
+    // A socket's path is limited to about a hundred bytes and a runtime folder can be deeper than that. The
+    // folder's own hash in the name keeps programs with different runtime folders apart.
+    const QString folder = privateTmpFolder();
+    if (folder.isEmpty())
+        return inRuntime;
+    const QByteArray hash = QCryptographicHash::hash(runtime.toLocal8Bit(), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir(folder).filePath(name + u'-' + QString::fromLatin1(hash) + u".socket");
 }
 
 SingleInstance::Role SingleInstance::claim()

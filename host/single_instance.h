@@ -23,7 +23,7 @@ public:
     ~SingleInstance() override;
 
     Role claim();
-    QString socketPath() const;
+    QString socketPath() const { return _socketPath; }
 
     static QString defaultName();
 
@@ -32,10 +32,12 @@ Q_SIGNALS:
     void showRequested();
 
 private:
+    static QString socketPathFor(const QString &name);
     bool handOff();
     void serve(QLocalSocket *connection);
 
     QString _name;
+    QString _socketPath;
     std::unique_ptr<QLockFile> _lock;
     QLocalServer _server;
 };

@@ -3,6 +3,7 @@
 
 #include "host/single_instance.h"
 
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 
@@ -42,6 +43,30 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void terminationLeavesNothingBehind_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationLeavesNothingBehind()
+    {
+        QFETCH(int, signal);
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(programPath(), {});
+        QVERIFY(program.waitForStarted());
+        const QString socket = SingleInstance().socketPath();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socket), 20000);
+        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(!QFile::exists(socket));
+        QVERIFY(!QFile::exists(lockPath()));
+    }
+
     void aCrashedProgramIsTakenOver()
     {
         // A program killed outright leaves its lock and socket files behind.
@@ -90,6 +115,33 @@ private Q_SLOTS:
         QProcess later;
         QCOMPARE(runProgramToEnd(later), 1);
         QVERIFY(QFile::exists(lockPath()));
+    }
+
+    void aDeepRuntimeFolderStillGetsASocket()
+    {
+        const QString deep = QDir(QDir::tempPath()).filePath(QString(60, u'r') + u'/' + QString(60, u'u'));
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY(QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", deep.toLocal8Bit());
+        {
+            SingleInstance instance(QStringLiteral("dropnest-deep-test"));
+            QCOMPARE(instance.claim(), SingleInstance::Role::first);
+            QVERIFY(instance.socketPath().toLocal8Bit().size() < 100);
+            QLocalSocket client;
+            client.connectToServer(instance.socketPath());
+            QVERIFY(client.waitForConnected(5000));
+            // Another deep runtime folder is another program's.
+            const QString other = deep + QStringLiteral("/other");
+            QVERIFY(QDir().mkpath(other));
+            QVERIFY(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            qputenv("XDG_RUNTIME_DIR", other.toLocal8Bit());
+            QVERIFY(SingleInstance(QStringLiteral("dropnest-deep-test")).socketPath() != instance.socketPath());
+        }
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
     }
 
     void otherDisplaysAreOtherPrograms()
