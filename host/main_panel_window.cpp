@@ -103,6 +103,7 @@ void MainPanelWindow::wireDragAndDrop()
 void MainPanelWindow::configureWindow()
 {
     _placement = createWindowPlacement();
+    _compositing = _placement->hasCompositor();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(this);
@@ -143,7 +144,7 @@ void MainPanelWindow::updateShape()
     // The app library's drawing is clipped to the rounded corners.
     _engineViewController->view()->setMask(rounded);
     // Without a compositor the corners outside would show as black; cut them from the window itself.
-    if (_placement->hasCompositor())
+    if (_compositing)
         clearMask();
     else
         setMask(rounded);
@@ -185,6 +186,8 @@ void MainPanelWindow::setPanelVisible(bool visible)
     _opacityAnimation.stop();
     if (visible) {
         _placement->prepareToShow(this);
+        // A compositor may have started or stopped since the last showing.
+        _compositing = _placement->hasCompositor();
         updateShape();
         if (!isVisible())
             setWindowOpacity(0.0);

@@ -103,6 +103,7 @@ private:
     std::unique_ptr<WindowPlacement> _placement;
     NativeDropdowns *_dropdowns = nullptr;
     NativeTooltips *_tooltips = nullptr;
+    bool _compositing = true;
 
     QSizeF _minimumPanelSize;
     QPropertyAnimation _frameAnimation;

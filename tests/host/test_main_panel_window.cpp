@@ -130,6 +130,24 @@ private Q_SLOTS:
         QVERIFY(hostTest::request(QStringLiteral("setVisible"), false).value);
     }
 
+    void cornersAreRounded()
+    {
+        QVERIFY(hostTest::request(QStringLiteral("setFrame"), ValueList{200.0, 200.0, 316.0, 200.0, false}).value);
+        QVERIFY(hostTest::request(QStringLiteral("setVisible"), true).value);
+        const QWidget *surface = _window->engineViewController()->view();
+        const QPoint center(158, 100);
+        // The app library's drawing is clipped to radius 32 ...
+        QVERIFY(surface->mask().contains(center));
+        QVERIFY(!surface->mask().contains(QPoint(2, 2)));
+        QVERIFY(!surface->mask().contains(QPoint(313, 197)));
+        QVERIFY(surface->mask().contains(QPoint(32, 2)));
+        // ... and with no compositor on this X server the window itself is cut to the same shape.
+        QVERIFY(!_window->mask().isEmpty());
+        QVERIFY(!_window->mask().contains(QPoint(2, 197)));
+        QVERIFY(_window->mask().contains(center));
+        QVERIFY(hostTest::request(QStringLiteral("setVisible"), false).value);
+    }
+
     void visibleRequiresBoolean_data()
     {
         QTest::addColumn<Value>("argument");
