@@ -74,8 +74,9 @@ private Q_SLOTS:
 
         // The drag concludes: the app library checks the shelf after it.
         QVERIFY2(app.waitForLine(QStringLiteral("Post-frame callback: checking items")), qPrintable(app.lines().join(u'\n')));
-        // TODO(shelf): once the shelf's drop targets are in the panel, the drop pins the file:
-        //   app.waitForLine("Added file URL path: " + file) and app.waitForLine("Items changed: 1 items").
+        // The pin button took the file: the host read it from the drop and the shelf holds it.
+        QVERIFY2(app.waitForLine(QStringLiteral("Added file URL path: ") + file, 5000), qPrintable(app.lines().join(u'\n')));
+        QVERIFY2(app.waitForLine(QStringLiteral("Items changed: 1 items"), 5000), qPrintable(app.lines().join(u'\n')));
         source.kill();
         source.waitForFinished();
     }
