@@ -11,6 +11,8 @@ packages=(
   ffmpeg imagemagick 7zip p7zip-full zip unzip tar openssl xdg-utils
   # tests: virtual X server, pointer driving, window inspection, a system tray host
   xvfb xauth xdotool x11-utils trayer
+  # tests: a private session bus for the file manager stand-in
+  dbus-daemon
 )
 
 sudo_cmd=()

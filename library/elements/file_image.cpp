@@ -40,6 +40,7 @@ FileImageCache::FileImageCache() : _png(pngBudget), _decoded(decodedBudget) {}
 void FileImageCache::clear()
 {
     ++_generation;
+    _requestsSent = 0;
     _digestOf.clear();
     _loading.clear();
     _failed.clear();
@@ -76,7 +77,10 @@ void FileImageCache::load(const QString &path)
         }
         Q_EMIT iconReady(path);
     };
-    fetchIcon(path, _generation, QPointer<FileImageCache>(this), done);
+    // Arguments are lvalues: GCC 12 destroys a temporary passed by value to a coroutine twice.
+    const QPointer<FileImageCache> self(this);
+    const quint64 generation = _generation;
+    fetchIcon(path, generation, self, done);
 }
 
 QPixmap FileImageCache::icon(const QString &path, int pixelSize)

@@ -93,7 +93,7 @@ protected:
         const QPainterPath path = containerPath(outline, topRadius, _owner->bottomRadius());
         painter.fillPath(path, _owner->_fillColor->color());
         painter.setPen(QPen(separatorColor(), 1));
-        const qreal y = DropSectionHeader::height + 0.5;
+        const qreal y = DropSectionHeader::fixedHeight + 0.5;
         painter.drawLine(QPointF(0, y), QPointF(width(), y));
         painter.setPen(QPen(_owner->_borderColor->color(), border));
         painter.setBrush(Qt::NoBrush);
@@ -303,7 +303,7 @@ QSizeF DropSection::maximumSizeFor(AppMode mode)
 qreal DropSection::naturalHeight() const
 {
     const qreal body = _body == Body::empty ? emptyBodyHeight : _view->contentHeight() + ShelfView::gridPadding;
-    return DropSectionHeader::height + 1 + body;
+    return DropSectionHeader::fixedHeight + 1 + body;
 }
 
 void DropSection::refreshSizeLimits()
@@ -360,8 +360,8 @@ void DropSection::switchBody(Body body)
 
 void DropSection::layoutBody()
 {
-    const int top = DropSectionHeader::height + 1;
-    _header->setGeometry(0, 0, _container->width(), DropSectionHeader::height);
+    const int top = DropSectionHeader::fixedHeight + 1;
+    _header->setGeometry(0, 0, _container->width(), DropSectionHeader::fixedHeight);
     _bodyArea->setGeometry(0, top, _container->width(), qMax(0, _container->height() - top));
     _emptyText->setGeometry(_bodyArea->rect());
     _view->setGeometry(_bodyArea->rect());

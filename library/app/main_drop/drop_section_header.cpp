@@ -37,7 +37,7 @@ DropSectionHeader::DropSectionHeader(Callbacks callbacks, QWidget *parent)
     : QWidget(parent), _callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("DropSectionHeader"));
-    setFixedHeight(height);
+    setFixedHeight(fixedHeight);
 
     auto button = [this](const char *icon, std::function<void()> action) {
         return new GlassButton(QString::fromLatin1(icon), QString(), std::move(action), headerLook(), this);

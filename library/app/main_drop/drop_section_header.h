@@ -29,7 +29,7 @@ public:
         std::function<void()> onToggleDisplayMode;
     };
 
-    static constexpr int height = 28;
+    static constexpr int fixedHeight = 28;
 
     explicit DropSectionHeader(Callbacks callbacks, QWidget *parent = nullptr);
 
