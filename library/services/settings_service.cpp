@@ -5,6 +5,7 @@
 #include "engine/method_channel.h"
 #include "library/utils/app_context.h"
 #include "library/utils/channel_call.h"
+#include "library/utils/cli_tool_helper.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -79,7 +80,6 @@ QCoro::Task<> openInstall(const Value &arguments)
     } catch (const std::exception &error) {
         print(QStringLiteral("[SETTINGS] Failed to handle openInstall: ") + QString::fromUtf8(error.what()));
     }
-    co_return;
 }
 
 } // namespace
