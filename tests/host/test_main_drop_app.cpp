@@ -46,7 +46,7 @@ class TestMainDropAppOnTheWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        _window = std::make_unique<MainPanelWindow>(MainPanelWindow::AppLibrary::skip);
+        _window = std::make_unique<MainPanelWindow>(QString(), MainPanelWindow::AppLibrary::skip);
         QWidget *surface = _window->engineViewController()->view();
         appContext::set(_window->engineViewController()->messenger()->appEndpoint(), surface);
         auto *layout = new QVBoxLayout(surface);

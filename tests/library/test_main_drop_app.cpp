@@ -34,7 +34,12 @@ class TestMainDropApp : public QObject
     std::optional<testSupport::LogCapture> _log;
 
 private Q_SLOTS:
-    void initTestCase() { appContext::set(_host.appEndpoint(), &_surface); }
+    void initTestCase()
+    {
+        appContext::set(_host.appEndpoint(), &_surface);
+        // The screen's drop targets talk to the host too; these tests are about the window.
+        _host.recordOnly({"setMinimumSize", "center", "setFrame", "setVisible"});
+    }
     void init()
     {
         _host.resetAnswers();

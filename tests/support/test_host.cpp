@@ -33,7 +33,8 @@ void TestHost::onMessage(const QString &channel, const QByteArray &bytes, const 
         send(MethodResult::error(QStringLiteral("DECODE_ERROR"), QString::fromUtf8(error.what())));
         return;
     }
-    _requests.append({channel, call.method, call.arguments, bytes});
+    if (_recordOnly.isEmpty() || _recordOnly.contains(call.method))
+        _requests.append({channel, call.method, call.arguments, bytes});
     const auto responder = _responders.constFind(call.method);
     if (responder == _responders.constEnd()) {
         send(MethodResult::success());

@@ -47,6 +47,10 @@ public:
     QList<Reply> takePending(const QString &method);
     void resetAnswers();
 
+    // Records only requests with these names (all when empty); the others are still answered. For tests about
+    // one kind of request while other parts of the app library talk to the host too.
+    void recordOnly(const QStringList &methods) { _recordOnly = methods; }
+
     const QList<Request> &requests() const { return _requests; }
     QList<Request> requestsFor(const QString &method) const;
     QStringList methods() const;
@@ -66,6 +70,7 @@ private:
 
     engine::Messenger _messenger;
     QList<Request> _requests;
+    QStringList _recordOnly;
     QHash<QString, Responder> _responders;
     QHash<QString, QList<Reply>> _pending;
 };
