@@ -344,13 +344,20 @@ private Q_SLOTS:
 
     void wrongArgumentsAreRejectedAtOnce()
     {
-        try {
-            QCoro::waitFor(_client->invoke(QStringLiteral("shareXFiles"), engine::ValueList{1, 2}));
-            QFAIL("no error");
-        } catch (const PlatformException &error) {
-            QCOMPARE(error.code, QStringLiteral("INVALID_ARGUMENT"));
-            QCOMPARE(error.message, QStringLiteral("Invalid arguments for shareXFiles"));
-        }
+        std::optional<QString> outcome;
+        auto request = [&]() -> QCoro::Task<> {
+            try {
+                const engine::ValueList numbers{1, 2};
+                co_await _client->invoke(QStringLiteral("shareXFiles"), numbers);
+                outcome = QStringLiteral("no error");
+            } catch (const PlatformException &error) {
+                outcome = error.code + u'/' + error.message;
+            }
+        };
+        auto task = request();
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(*outcome, QStringLiteral("INVALID_ARGUMENT/Invalid arguments for shareXFiles"));
+        QVERIFY(!_picker->openMenu());
     }
 };
 

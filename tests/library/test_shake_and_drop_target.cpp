@@ -47,12 +47,23 @@ class ShakeAndDropTargetTest : public QObject
         return found;
     }
 
+    // The window requests, in order; the panel's own drop targets send theirs alongside.
     QStringList methods() const
     {
         QStringList names;
-        for (const Request &r : _requests)
+        for (const Request &r : windowRequests())
             names.append(r.method);
         return names;
+    }
+
+    QList<Request> windowRequests() const
+    {
+        QList<Request> found;
+        for (const Request &r : _requests) {
+            if (r.method == u"setFrame" || r.method == u"setVisible" || r.method == u"center")
+                found.append(r);
+        }
+        return found;
     }
 
     static QList<double> numbers(const engine::Value &list, int count)
@@ -131,22 +142,22 @@ private Q_SLOTS:
         sendEvent(QStringLiteral("shakeDetected"), engine::ValueList{400.0, 300.0});
         QTRY_COMPARE(methods(), (QStringList{QStringLiteral("setFrame"), QStringLiteral("setVisible")}));
         // Lower edge at the pointer's height, centred on it; no animation.
-        const engine::ValueList frame = _requests[0].arguments.toList();
+        const engine::ValueList frame = windowRequests()[0].arguments.toList();
         QCOMPARE(numbers(frame, 4), (QList<double>{400 - size.width() / 2, 300, size.width(), size.height()}));
         QCOMPARE(frame.value(4), engine::Value(false));
-        QCOMPARE(_requests[1].arguments, engine::Value(true));
+        QCOMPARE(windowRequests()[1].arguments, engine::Value(true));
 
         // More shakes in the same drag change nothing.
         sendEvent(QStringLiteral("shakeDetected"), engine::ValueList{10.0, 20.0});
         QTest::qWait(100);
-        QCOMPARE(_requests.size(), 2);
+        QCOMPARE(methods().size(), 2);
 
         // The drag ends with an empty shelf: the panel collapses and hides.
         sendEvent(QStringLiteral("dragConclude"));
-        QTRY_VERIFY_WITH_TIMEOUT(methods().endsWith(QStringLiteral("setVisible")) && _requests.size() == 5, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(methods().endsWith(QStringLiteral("setVisible")) && methods().size() == 5, 3000);
         QCOMPARE(methods().mid(2), (QStringList{QStringLiteral("center"), QStringLiteral("setFrame"), QStringLiteral("setVisible")}));
-        QCOMPARE(numbers(_requests[3].arguments, 4).mid(2), (QList<double>{mode == int(AppMode::panel) ? 66.0 : 316.0, 48}));
-        QCOMPARE(_requests[4].arguments, engine::Value(false));
+        QCOMPARE(numbers(windowRequests()[3].arguments, 4).mid(2), (QList<double>{mode == int(AppMode::panel) ? 66.0 : 316.0, 48}));
+        QCOMPARE(windowRequests()[4].arguments, engine::Value(false));
 
         // The next drag may open it again.
         _requests.clear();
@@ -162,7 +173,7 @@ private Q_SLOTS:
         _requests.clear();
         sendEvent(QStringLiteral("dragConclude"));
         QTest::qWait(500);
-        QVERIFY2(_requests.isEmpty(), qPrintable(methods().join(u',')));
+        QVERIFY2(methods().isEmpty(), qPrintable(methods().join(u',')));
     }
 
     void dragStartRegistersTheRectangle()
