@@ -249,6 +249,19 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 0);
     }
 
+    void openInstallOfAToolWithoutAGuideOpensNothing()
+    {
+        // ffprobe comes with FFmpeg and has no guide of its own; nothing is opened and the event completes.
+        QTest::ignoreMessage(QtDebugMsg, "[SETTINGS] openInstall called for tool: ffprobe");
+        QTest::ignoreMessage(QtDebugMsg, "[SETTINGS] openInstall completed for tool: ffprobe");
+        std::optional<engine::MethodResult> reply;
+        _window->settingsChannel()->invokeMethod(QStringLiteral("openInstall"), QStringLiteral("ffprobe"),
+                                                 [&](const engine::MethodResult &r) { reply = r; });
+        QTRY_VERIFY(reply.has_value());
+        QVERIFY(reply->isSuccess());
+        QVERIFY(engine::isNull(reply->value()));
+    }
+
     void openInstallWithoutAToolNameIsCaught()
     {
         QTest::ignoreMessage(QtDebugMsg,
