@@ -2,10 +2,12 @@
 
 #include "engine/app_entry.h"
 #include "library/app/main_app.h"
+#include "library/services/cli_tool_availability_service.h"
 #include "library/services/settings_service.h"
 #include "library/state.h"
 #include "library/utils/app_context.h"
 #include "library/utils/async.h"
+#include "library/utils/cli.h"
 #include "library/utils/drop_channel.h"
 #include "library/utils/dropdown_channel.h"
 #include "library/utils/logger.h"
@@ -50,6 +52,9 @@ QCoro::Task<> appMain()
     logger();
     // 2. The native dropdown channel client.
     DropdownChannel::initialize();
+    // 3. The tool runner with its detection of tool paths; 4. tool availability.
+    co_await initCli();
+    co_await cliToolAvailability().initialize();
     SettingsService::initialize();
     runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
     runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));

@@ -3,6 +3,7 @@
 #include "engine/method_channel.h"
 #include "library/utils/app_context.h"
 #include "library/utils/channel_call.h"
+#include "library/utils/cli_tool_helper.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -72,12 +73,11 @@ QCoro::Task<> openInstall(const Value &arguments)
             throw std::runtime_error("the tool identifier is not a string: " + engine::describe(arguments).toStdString());
         const QString tool = arguments.toString();
         print(QStringLiteral("[SETTINGS] openInstall called for tool: ") + tool);
-        // CliToolHelper::openInstallationGuide(tool) is awaited here once the tool helper is part of the library.
+        co_await CliToolHelper::openInstallationGuide(tool);
         print(QStringLiteral("[SETTINGS] openInstall completed for tool: ") + tool);
     } catch (const std::exception &error) {
         print(QStringLiteral("[SETTINGS] Failed to handle openInstall: ") + QString::fromUtf8(error.what()));
     }
-    co_return;
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+// The tool runner's real path in one test process: the app library's clients on one end of a transport, the
+// host's process handler and settings channel on the other, as the panel window wires them (without the
+// window). Settings go to the test's own store under its home.
+
+#include "engine/messenger.h"
+#include "engine/method_channel.h"
+#include "host/process_handler.h"
+#include "host/request_router.h"
+#include "host/settings_bridge.h"
+#include "host/settings_channel.h"
+#include "library/services/settings_service.h"
+#include "library/utils/app_context.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+class ToolRunnerRig
+{
+public:
+    ToolRunnerRig()
+        // Never destroyed: the app library's clients live as long as the process and hold its endpoint.
+        : _messenger(new engine::Messenger),
+          _dropChannel(QStringLiteral("local.dropnest.macos/drop"), _messenger->hostEndpoint()),
+          _dropRequests(&_dropChannel), _processHandler(_dropRequests),
+          _settingsChannel(QStringLiteral("local.dropnest.macos/settings"), _messenger->hostEndpoint()),
+          _settingsRequests(&_settingsChannel)
+    {
+        registerSettingsRequests(_settingsRequests, nullptr);
+        _settingsRequests.on(QStringLiteral("showSettings"), [this](const engine::Value &, const RequestRouter::Reply &reply) {
+            ++showSettingsCount;
+            reply(engine::MethodResult::success());
+        });
+        appContext::set(_messenger->appEndpoint(), nullptr);
+        SettingsService::initialize();
+    }
+
+    ProcessHandler &processHandler() { return _processHandler; }
+
+    // Tells the app library that the user changed a setting, as the settings window does.
+    void sendSettingChanged(const QString &key, const engine::Value &value)
+    {
+        SettingsBridge::setSetting(key, value);
+        _settingsChannel.invokeMethod(QStringLiteral("settingChanged"),
+                                      engine::ValueMap{{QStringLiteral("key"), key}, {QStringLiteral("value"), value}});
+    }
+
+    int showSettingsCount = 0;
+
+private:
+    engine::Messenger *_messenger;
+    engine::MethodChannel _dropChannel;
+    RequestRouter _dropRequests;
+    ProcessHandler _processHandler;
+    engine::MethodChannel _settingsChannel;
+    RequestRouter _settingsRequests;
+};
+
+// Every console line of the process (the app library's and the host's), for checks of what was written.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture() { _previous = qInstallMessageHandler(&ConsoleCapture::handle); instance() = this; }
+    ~ConsoleCapture()
+    {
+        qInstallMessageHandler(_previous);
+        instance() = nullptr;
+    }
+
+    QStringList lines() const { return _lines; }
+    void clear() { _lines.clear(); }
+    int count(const QString &text) const
+    {
+        int n = 0;
+        for (const QString &line : _lines)
+            n += line.contains(text) ? 1 : 0;
+        return n;
+    }
+
+private:
+    static ConsoleCapture *&instance()
+    {
+        static ConsoleCapture *current = nullptr;
+        return current;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (ConsoleCapture *self = instance()) {
+            self->_lines << message;
+            if (self->_previous)
+                self->_previous(type, context, message);
+        }
+    }
+
+    QtMessageHandler _previous = nullptr;
+    QStringList _lines;
+};
