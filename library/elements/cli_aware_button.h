@@ -6,9 +6,11 @@
 
 #include <functional>
 
-// The start button of a processing panel. While a tool its action needs is missing, it shows an install prompt
-// naming the first missing tool in place of the action; pressing the prompt opens the settings window. It
-// follows the availability service as its answers change.
+class GlassButton;
+
+// The start button of a processing panel: the app's glass button in its accent style. While a tool its action
+// needs is missing, it shows an install prompt naming the first missing tool in place of the action; pressing
+// the prompt opens the settings window. It follows the availability service as its answers change.
 class CliAwareButton : public QWidget
 {
     Q_OBJECT
@@ -28,21 +30,14 @@ public:
     // What the button shows now.
     bool showsInstallPrompt() const { return !_missingTool.isEmpty(); }
     QString shownText() const;
-    bool isActive() const { return showsInstallPrompt() || (!_disabled && _onPressed); }
+    bool isActive() const;
+    GlassButton *button() const { return _button; }
 
     // The fallback when the settings window cannot be asked for: a dialog offering it again.
     static void showInstallDialog(QWidget *parent, const QString &tool);
 
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void rebuild();
-    void press();
     static void openNativeSettings(QWidget *parent, const QString &tool);
 
     QStringList _requiredTools;
@@ -51,5 +46,5 @@ private:
     bool _disabled;
     QMargins _insets;
     QString _missingTool;
-    bool _pressed = false;
+    GlassButton *_button = nullptr;
 };

@@ -8,10 +8,10 @@
 #include <QPainter>
 
 namespace {
-QFont titleFont()
+QFont titleFont(qreal size)
 {
     QFont font;
-    font.setPixelSize(12);
+    font.setPixelSize(qRound(size));
     return font;
 }
 } // namespace
@@ -60,7 +60,7 @@ QSize GlassButton::sizeHint() const
     if (!_icon.isEmpty())
         width += _look.iconSize;
     if (!_title.isEmpty()) {
-        width += QFontMetricsF(titleFont()).horizontalAdvance(_title) + (_icon.isEmpty() ? 2 * pad : pad);
+        width += QFontMetricsF(titleFont(_look.titleSize)).horizontalAdvance(_title) + (_icon.isEmpty() ? 2 * pad : pad);
     }
     const qreal height = qMax<qreal>(_look.iconSize, 14) + 2 * pad;
     return QSize(qCeil(qMax(width, height)), qCeil(height));
@@ -136,10 +136,15 @@ void GlassButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(bounds, borderRadius, borderRadius);
     }
 
-    const QColor content = _look.prominent ? QColor(Qt::white) : labelColor(_action ? 1.0 : 0.35);
+    const QColor content = _look.contentColor ? *_look.contentColor
+                           : _look.prominent  ? QColor(Qt::white)
+                                              : labelColor(_action ? 1.0 : 0.35);
     const qreal pad = _look.spacing;
     qreal x = bounds.left() + pad;
     if (!_title.isEmpty() && !_icon.isEmpty()) {
+        // Icon and title stay together in the middle, also when the button is wider than they need.
+        const qreal group = _look.iconSize + pad + QFontMetricsF(titleFont(_look.titleSize)).horizontalAdvance(_title);
+        x = qMax(x, bounds.center().x() - group / 2);
         icons::paint(painter, QRectF(x, bounds.top(), _look.iconSize, bounds.height()), _icon, _look.iconSize,
                      content);
         x += _look.iconSize + pad;
@@ -147,10 +152,10 @@ void GlassButton::paintEvent(QPaintEvent *)
         icons::paint(painter, bounds, _icon, _look.iconSize, content);
     }
     if (!_title.isEmpty()) {
-        painter.setFont(titleFont());
+        painter.setFont(titleFont(_look.titleSize));
         painter.setPen(content);
         const QRectF textRect = _icon.isEmpty() ? bounds : QRectF(x, bounds.top(), bounds.right() - x - pad,
                                                                   bounds.height());
-        painter.drawText(textRect, Qt::AlignCenter, _title);
+        painter.drawText(textRect, _icon.isEmpty() ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft, _title);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,8 @@ public:
         bool plain = false;                // no frosted fill until hovered
         bool prominent = false;            // tinted with the accent colour
         qreal iconSize = 14;
+        std::optional<QColor> contentColor; // the icon's and title's colour instead of the style's own
+        qreal titleSize = 12;
     };
 
     GlassButton(const QString &icon, const QString &title, std::function<void()> action, Look look,

@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void failureRaisesWithExitCodeAndStandardError()
     {
-        ConsoleCapture console;
+        testSupport::LogCapture console;
         const QStringList arguments{QStringLiteral("-c"), QStringLiteral("echo broken >&2; exit 3")};
         try {
             await(cli().run(QStringLiteral("sh"), arguments));
@@ -134,19 +134,19 @@ private Q_SLOTS:
                                     "  Command: sh -c echo broken >&2; exit 3"));
             QVERIFY(!error.cancelled);
         }
-        QVERIFY(console.count(QStringLiteral("[Native Process] Starting: sh '-c' 'echo broken >&2; exit 3'")) == 1);
-        QVERIFY(console.count(QStringLiteral("[Native Process] Process failed with exit code: 3")) == 1);
-        QVERIFY(console.count(QStringLiteral("[Native Process] Error: ProcessException: ")) == 1);
-        QVERIFY(console.count(QStringLiteral("[Native Process] Stack trace: at ")) == 1);
+        QVERIFY(countLines(console, QStringLiteral("[Native Process] Starting: sh '-c' 'echo broken >&2; exit 3'")) == 1);
+        QVERIFY(countLines(console, QStringLiteral("[Native Process] Process failed with exit code: 3")) == 1);
+        QVERIFY(countLines(console, QStringLiteral("[Native Process] Error: ProcessException: ")) == 1);
+        QVERIFY(countLines(console, QStringLiteral("[Native Process] Stack trace: at ")) == 1);
         // The failed processing run is followed by a cancel.
-        QTRY_VERIFY(console.count(QStringLiteral("Received cancelProcess")) == 1);
+        QTRY_VERIFY(countLines(console, QStringLiteral("Received cancelProcess")) == 1);
     }
 
     void passwordInSecretsAppearsNowhere()
     {
         const QString password = QStringLiteral("pa'ss $wörd\"");
         logger().log(QStringLiteral("secret test starts"));
-        ConsoleCapture console;
+        testSupport::LogCapture console;
         RunOptions options;
         options.secrets = {password};
         QString errorText;
@@ -160,7 +160,7 @@ private Q_SLOTS:
         } catch (const RunError &error) {
             errorText = QString::fromUtf8(error.what());
         }
-        QTRY_VERIFY(console.count(QStringLiteral("Received cancelProcess")) == 1);
+        QTRY_VERIFY(countLines(console, QStringLiteral("Received cancelProcess")) == 1);
         QVERIFY(errorText.contains(QLatin1String(shellWords::secretMask)));
         QVERIFY(!errorText.contains(password));
         const QStringList lines = console.lines();
@@ -280,15 +280,15 @@ private Q_SLOTS:
     {
         // A fresh runner's detection reads the store again; a path there, even one that is gone, stays untouched.
         SettingsBridge::setSetting(QStringLiteral("ffmpegPath"), QStringLiteral("/opt/nowhere/ffmpeg"));
-        ConsoleCapture console;
+        testSupport::LogCapture console;
         Cli fresh;
         await(fresh.init());
         QCOMPARE(SettingsBridge::getSetting(QStringLiteral("ffmpegPath")).toString(), QStringLiteral("/opt/nowhere/ffmpeg"));
-        QCOMPARE(console.count(QStringLiteral("[CLI] ffmpeg: Using existing path: /opt/nowhere/ffmpeg")), 1);
-        QCOMPARE(console.count(QStringLiteral("[CLI] CLI tool auto-detection completed")), 1);
+        QCOMPARE(countLines(console, QStringLiteral("[CLI] ffmpeg: Using existing path: /opt/nowhere/ffmpeg")), 1);
+        QCOMPARE(countLines(console, QStringLiteral("[CLI] CLI tool auto-detection completed")), 1);
         // A second call does nothing.
         await(fresh.init());
-        QCOMPARE(console.count(QStringLiteral("[CLI] Auto-detecting CLI tool paths...")), 1);
+        QCOMPARE(countLines(console, QStringLiteral("[CLI] Auto-detecting CLI tool paths...")), 1);
         SettingsBridge::setSetting(QStringLiteral("ffmpegPath"), engine::Value());
     }
 

@@ -7,6 +7,7 @@
 #include "library/services/settings_service.h"
 #include "library/utils/app_context.h"
 #include "library/utils/channel_call.h"
+#include "library/utils/cli.h"
 
 #include <QFile>
 #include <QSettings>
@@ -64,6 +65,10 @@ private Q_SLOTS:
 
     void freshStoreAnswersNone()
     {
+        // Start-up's detection of tool paths stores the path of the ffmpeg it finds; once it is done, the key is
+        // taken out again so that it is absent as in a fresh store.
+        QTRY_VERIFY_WITH_TIMEOUT(cli().isInitialized(), 20000);
+        SettingsBridge::setSetting(QStringLiteral("ffmpegPath"), Value());
         QCOMPARE(hostTest::await(SettingsService::getString(QStringLiteral("ffmpegPath"))), std::nullopt);
         QCOMPARE(hostTest::await(SettingsService::getBool(QStringLiteral("showMenuBarIcon"))), std::nullopt);
         QVERIFY(engine::isNull(hostTest::await(SettingsService::getSetting(QStringLiteral("theme")))));

@@ -5,6 +5,7 @@
 #include "tool_runner_rig.h"
 
 #include "library/elements/cli_aware_button.h"
+#include "library/elements/glass_button.h"
 #include "library/services/cli_tool_availability_service.h"
 #include "library/state.h"
 #include "library/utils/cli.h"
@@ -67,15 +68,15 @@ class TestToolAvailability : public QObject
 
 private:
     std::unique_ptr<ToolRunnerRig> _rig;
-    std::unique_ptr<ConsoleCapture> _console;
+    std::unique_ptr<testSupport::LogCapture> _console;
     QTemporaryDir _files;
 
     // One pass, started by a mode change as the panels cause it, and waited for.
     void runPass()
     {
-        const int before = _console->count(QStringLiteral("[CLI_AVAIL] Check results: "));
+        const int before = countLines(*_console, QStringLiteral("[CLI_AVAIL] Check results: "));
         appMode() = appMode().value() == AppMode::pin ? AppMode::minify : AppMode::pin;
-        QTRY_VERIFY_WITH_TIMEOUT(_console->count(QStringLiteral("[CLI_AVAIL] Check results: ")) > before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(*_console, QStringLiteral("[CLI_AVAIL] Check results: ")) > before, 20000);
         QTRY_VERIFY(!cliToolAvailability().isChecking());
     }
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
     {
         QFile::remove(profilePath());
         _rig = std::make_unique<ToolRunnerRig>();
-        _console = std::make_unique<ConsoleCapture>();
+        _console = std::make_unique<testSupport::LogCapture>();
         await(cli().init());
     }
 
@@ -134,10 +135,10 @@ private Q_SLOTS:
 
         QSignalSpy changed(&cliToolAvailability(), &CliToolAvailabilityService::changed);
         const QString probeStarted = QStringLiteral("Starting process with command: which");
-        const int probesBefore = _console->count(probeStarted);
+        const int probesBefore = countLines(*_console, probeStarted);
         auto pass = cliToolAvailability().initialize();
         // Cancel once the probes are under way beside the tool, and keep cancelling until the pass is over.
-        QTRY_VERIFY(_console->count(probeStarted) > probesBefore);
+        QTRY_VERIFY(countLines(*_console, probeStarted) > probesBefore);
         QVERIFY(groupAlive(group));
         while (!pass.isReady()) {
             cli().cancel();
@@ -157,9 +158,9 @@ private Q_SLOTS:
     void passWithTheSameAnswersNotifiesNobody()
     {
         QSignalSpy changed(&cliToolAvailability(), &CliToolAvailabilityService::changed);
-        const int fired = _console->count(QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing..."));
+        const int fired = countLines(*_console, QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing..."));
         runPass();
-        QCOMPARE(_console->count(QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing...")), fired + 1);
+        QCOMPARE(countLines(*_console, QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing...")), fired + 1);
         QCOMPARE(changed.count(), 0);
     }
 
@@ -168,40 +169,40 @@ private Q_SLOTS:
         const QString refreshed = QStringLiteral("[CLI_AVAIL] Debounce timer fired, refreshing...");
         const QString passes = QStringLiteral("[CLI_AVAIL] Checking 7 tools in parallel...");
         const QString scheduled = QStringLiteral("[CLI_AVAIL] Setting changed, scheduling refresh...");
-        const int refreshesBefore = _console->count(refreshed);
-        const int passesBefore = _console->count(passes);
-        const int scheduledBefore = _console->count(scheduled);
+        const int refreshesBefore = countLines(*_console, refreshed);
+        const int passesBefore = countLines(*_console, passes);
+        const int scheduledBefore = countLines(*_console, scheduled);
         for (int i = 0; i < 5; ++i)
             _rig->sendSettingChanged(QStringLiteral("theme"), QStringLiteral("Dark %1").arg(i));
-        QTRY_COMPARE(_console->count(scheduled), scheduledBefore + 5);
+        QTRY_COMPARE(countLines(*_console, scheduled), scheduledBefore + 5);
         // Nothing has run when the last change arrives.
-        QCOMPARE(_console->count(refreshed), refreshesBefore);
-        QTRY_COMPARE(_console->count(refreshed), refreshesBefore + 1);
+        QCOMPARE(countLines(*_console, refreshed), refreshesBefore);
+        QTRY_COMPARE(countLines(*_console, refreshed), refreshesBefore + 1);
         QTRY_VERIFY(!cliToolAvailability().isChecking());
         // Well past another debounce period nothing more comes.
         QTest::qWait(CliToolAvailabilityService::debounceMs * 3);
-        QCOMPARE(_console->count(refreshed), refreshesBefore + 1);
-        QCOMPARE(_console->count(passes), passesBefore + 1);
-        QCOMPARE(_console->count(QStringLiteral("[CLI_AVAIL] Tool paths refreshed: ")) > 0, true);
+        QCOMPARE(countLines(*_console, refreshed), refreshesBefore + 1);
+        QCOMPARE(countLines(*_console, passes), passesBefore + 1);
+        QCOMPARE(countLines(*_console, QStringLiteral("[CLI_AVAIL] Tool paths refreshed: ")) > 0, true);
     }
 
     void lastChangeOfABurstDecidesTheRefresh()
     {
         const QString settingsRefresh = QStringLiteral("[CLI_AVAIL] Debounce timer fired, refreshing...");
         const QString modeRefresh = QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing...");
-        const int settingsBefore = _console->count(settingsRefresh);
-        const int modeBefore = _console->count(modeRefresh);
-        const int pathsBefore = _console->count(QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache..."));
+        const int settingsBefore = countLines(*_console, settingsRefresh);
+        const int modeBefore = countLines(*_console, modeRefresh);
+        const int pathsBefore = countLines(*_console, QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache..."));
         const QString settingSeen = QStringLiteral("[CLI_AVAIL] Settings changed: {theme: ");
-        const int seenBefore = _console->count(settingSeen);
+        const int seenBefore = countLines(*_console, settingSeen);
         _rig->sendSettingChanged(QStringLiteral("theme"), QStringLiteral("Light"));
-        QTRY_COMPARE(_console->count(settingSeen), seenBefore + 1);
+        QTRY_COMPARE(countLines(*_console, settingSeen), seenBefore + 1);
         appMode() = appMode().value() == AppMode::pin ? AppMode::archive : AppMode::pin;
-        QTRY_COMPARE(_console->count(modeRefresh), modeBefore + 1);
+        QTRY_COMPARE(countLines(*_console, modeRefresh), modeBefore + 1);
         QTRY_VERIFY(!cliToolAvailability().isChecking());
         QTest::qWait(CliToolAvailabilityService::debounceMs * 2);
-        QCOMPARE(_console->count(settingsRefresh), settingsBefore);
-        QCOMPARE(_console->count(QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache...")), pathsBefore);
+        QCOMPARE(countLines(*_console, settingsRefresh), settingsBefore);
+        QCOMPARE(countLines(*_console, QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache...")), pathsBefore);
     }
 
     void olderNamesAndStoredPathsCount()
@@ -226,12 +227,12 @@ private Q_SLOTS:
 
         runPass();
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("7z")));
-        QVERIFY(_console->count(QStringLiteral("[CLI_AVAIL] 7z available on system PATH (7z): true")) > 0);
+        QVERIFY(countLines(*_console, QStringLiteral("[CLI_AVAIL] 7z available on system PATH (7z): true")) > 0);
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("imagemagick")));
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("yt-dlp")));
-        QVERIFY(_console->count(QStringLiteral("[CLI_AVAIL] yt-dlp found at custom path")) > 0);
+        QVERIFY(countLines(*_console, QStringLiteral("[CLI_AVAIL] yt-dlp found at custom path")) > 0);
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("ffmpeg")));
-        QVERIFY(_console->count(QStringLiteral("[CLI_AVAIL] ffmpeg not found at custom path, checking system PATH...")) > 0);
+        QVERIFY(countLines(*_console, QStringLiteral("[CLI_AVAIL] ffmpeg not found at custom path, checking system PATH...")) > 0);
         QVERIFY(!cliToolAvailability().isToolAvailable(QStringLiteral("gifski")));
         QVERIFY(!cliToolAvailability().isToolAvailable(QStringLiteral("gallery-dl")));
         QCOMPARE(cliToolAvailability().getMissingTools({"gifski", "ffmpeg", "gallery-dl"}),
@@ -251,11 +252,11 @@ private Q_SLOTS:
 
         QVERIFY(!ready.showsInstallPrompt());
         QCOMPARE(ready.shownText(), QStringLiteral("Compress"));
-        QTest::mouseClick(&ready, Qt::LeftButton);
+        QTest::mouseClick(ready.button(), Qt::LeftButton);
         QCOMPARE(pressed, 1);
         ready.setActionDisabled(true);
         QVERIFY(!ready.isActive());
-        QTest::mouseClick(&ready, Qt::LeftButton);
+        QTest::mouseClick(ready.button(), Qt::LeftButton);
         QCOMPARE(pressed, 1);
 
         // Disabled, yet the prompt is active and opens the settings window instead of running the action.
@@ -263,7 +264,8 @@ private Q_SLOTS:
         QCOMPARE(needsGifski.shownText(), QStringLiteral("Install Gifski"));
         QVERIFY(needsGifski.isActive());
         const int shown = _rig->showSettingsCount;
-        QTest::mouseClick(&needsGifski, Qt::LeftButton);
+        QCOMPARE(needsGifski.button()->icon(), QStringLiteral("circle-arrow-down"));
+        QTest::mouseClick(needsGifski.button(), Qt::LeftButton);
         QTRY_COMPARE(_rig->showSettingsCount, shown + 1);
         QCOMPARE(pressed, 1);
 

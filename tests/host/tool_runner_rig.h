@@ -12,11 +12,13 @@
 #include "host/settings_channel.h"
 #include "library/services/settings_service.h"
 #include "library/utils/app_context.h"
+#include "tests/support/log_capture.h"
 
 #include <QCoroTask>
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -61,42 +63,9 @@ private:
     RequestRouter _settingsRequests;
 };
 
-// Every console line of the process (the app library's and the host's), for checks of what was written.
-class ConsoleCapture
+// How many captured console lines contain `text`.
+inline int countLines(const testSupport::LogCapture &capture, const QString &text)
 {
-public:
-    ConsoleCapture() { _previous = qInstallMessageHandler(&ConsoleCapture::handle); instance() = this; }
-    ~ConsoleCapture()
-    {
-        qInstallMessageHandler(_previous);
-        instance() = nullptr;
-    }
-
-    QStringList lines() const { return _lines; }
-    void clear() { _lines.clear(); }
-    int count(const QString &text) const
-    {
-        int n = 0;
-        for (const QString &line : _lines)
-            n += line.contains(text) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static ConsoleCapture *&instance()
-    {
-        static ConsoleCapture *current = nullptr;
-        return current;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (ConsoleCapture *self = instance()) {
-            self->_lines << message;
-            if (self->_previous)
-                self->_previous(type, context, message);
-        }
-    }
-
-    QtMessageHandler _previous = nullptr;
-    QStringList _lines;
-};
+    return int(std::count_if(capture.lines().cbegin(), capture.lines().cend(),
+                             [&](const QString &line) { return line.contains(text); }));
+}

@@ -122,21 +122,20 @@ private Q_SLOTS:
         QTest::newRow("shareXFiles") << Start([] {
             start(dropChannel().shareXFiles({QStringLiteral("/a"), QStringLiteral("https://x.y/")}));
         }) << "shareXFiles" << Value(ValueList {QStringLiteral("/a"), QStringLiteral("https://x.y/")});
-        // "kind" tells the host whether a run is processing (stopped by "cancelProcess") or a probe.
+        // "kind" tells the host a processing run, which a cancel stops, from a probe.
         QTest::newRow("startProcess") << Start([] {
             start(dropChannel().startProcess(QStringLiteral("ffmpeg"),
                                              {QStringLiteral("-i"), QStringLiteral("in put.mov")},
                                              ProcessKind::processing));
         }) << "startProcess"
                                       << Value(ValueMap {{QStringLiteral("command"), QStringLiteral("ffmpeg")},
-                                                         {QStringLiteral("arguments"),
-                                                          ValueList {QStringLiteral("-i"), QStringLiteral("in put.mov")}},
-                                                         {QStringLiteral("kind"), QStringLiteral("processing")}});
-        QTest::newRow("startProcess probe without arguments")
+                                             {QStringLiteral("arguments"),
+                                                 ValueList {QStringLiteral("-i"), QStringLiteral("in put.mov")}},
+                                             {QStringLiteral("kind"), QStringLiteral("processing")}});
+        QTest::newRow("startProcess without arguments")
             << Start([] { start(dropChannel().startProcess(QStringLiteral("which"), {})); }) << "startProcess"
             << Value(ValueMap {{QStringLiteral("command"), QStringLiteral("which")},
-                               {QStringLiteral("arguments"), ValueList {}},
-                               {QStringLiteral("kind"), QStringLiteral("probe")}});
+                   {QStringLiteral("arguments"), ValueList {}}, {QStringLiteral("kind"), QStringLiteral("probe")}});
         QTest::newRow("cancelProcess") << Start([] { start(dropChannel().cancelProcess()); }) << "cancelProcess"
                                        << Value();
         QTest::newRow("isProcessRunning")
