@@ -13,10 +13,19 @@ void MessengerEndpoint::send(const QString &channel, const QByteArray &message, 
 
 void MessengerEndpoint::setMessageHandler(const QString &channel, Handler handler)
 {
-    if (handler)
-        _handlers.insert(channel, std::move(handler));
-    else
+    if (!handler) {
         _handlers.remove(channel);
+        return;
+    }
+    _handlers.insert(channel, std::move(handler));
+    const QList<HeldMessage> held = _held.take(channel);
+    for (const HeldMessage &message : held) {
+        QMetaObject::invokeMethod(
+            _messenger, [messenger = _messenger, this, channel, message] {
+                messenger->handle(*this, channel, message.message, message.reply);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 Messenger::Messenger(QObject *parent) : QObject(parent) {}
@@ -34,18 +43,30 @@ void Messenger::deliver(MessengerEndpoint &to, const QString &channel, const QBy
         QMetaObject::invokeMethod(self, [onReply, reply] { onReply(reply); }, Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(
-        this,
-        [&to, channel, message, replyOnce] {
-            const auto handler = to._handlers.constFind(channel);
-            if (handler == to._handlers.constEnd()) {
-                replyOnce({});
-                return;
-            }
-            // Copy: the handler may replace itself while it runs.
-            const MessengerEndpoint::Handler run = *handler;
-            run(message, replyOnce);
-        },
+        this, [this, &to, channel, message, replyOnce] { handle(to, channel, message, replyOnce); },
         Qt::QueuedConnection);
+}
+
+void Messenger::handle(MessengerEndpoint &to, const QString &channel, const QByteArray &message,
+                       const MessengerEndpoint::Reply &reply)
+{
+    const auto handler = to._handlers.constFind(channel);
+    if (handler != to._handlers.constEnd()) {
+        // Copy: the handler may replace itself while it runs.
+        const MessengerEndpoint::Handler run = *handler;
+        run(message, reply);
+        return;
+    }
+    // The host's own channels are all registered before the app library runs: a message for a channel it does
+    // not have is answered at once as unhandled.
+    if (to._hostSide) {
+        reply({});
+        return;
+    }
+    QList<MessengerEndpoint::HeldMessage> &held = to._held[channel];
+    held.append({message, reply});
+    if (held.size() > MessengerEndpoint::heldMessagesPerChannel)
+        held.takeFirst().reply({});
 }
 
 } // namespace engine

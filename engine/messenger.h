@@ -22,7 +22,8 @@ public:
     // `onReply` runs on the event loop with the peer's reply; an empty reply means no handler answered.
     // Without `onReply` the peer's reply is dropped.
     void send(const QString &channel, const QByteArray &message, Reply onReply = {});
-    // An empty handler removes the channel's handler.
+    // An empty handler removes the channel's handler. Messages the host sent to the app library's channel before
+    // it had a handler are delivered to the new handler then, in order.
     void setMessageHandler(const QString &channel, Handler handler);
 
     Messenger *messenger() const { return _messenger; }
@@ -31,9 +32,18 @@ private:
     friend class Messenger;
     MessengerEndpoint(Messenger *messenger, bool hostSide) : _messenger(messenger), _hostSide(hostSide) {}
 
+    struct HeldMessage
+    {
+        QByteArray message;
+        Reply reply;
+    };
+    // The app library registers its channels while it starts; the host may already have something to say.
+    static constexpr int heldMessagesPerChannel = 64;
+
     Messenger *_messenger;
     bool _hostSide;
     QHash<QString, Handler> _handlers;
+    QHash<QString, QList<HeldMessage>> _held;
 };
 
 // The transport between the host and the app library; the engine view controller owns it.
@@ -50,6 +60,8 @@ private:
     friend class MessengerEndpoint;
     void deliver(MessengerEndpoint &to, const QString &channel, const QByteArray &message,
                  MessengerEndpoint::Reply onReply);
+    void handle(MessengerEndpoint &to, const QString &channel, const QByteArray &message,
+                const MessengerEndpoint::Reply &reply);
 
     MessengerEndpoint _host{this, true};
     MessengerEndpoint _app{this, false};

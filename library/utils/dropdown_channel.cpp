@@ -61,9 +61,7 @@ DropdownManager &DropdownManager::instance()
 
 QString DropdownManager::registerDropdown(NativeDropdownButton *state)
 {
-    const QString id = QStringLiteral("dropdown_%1").arg(_counter++);
-    _dropdowns.insert(id, state);
-    return id;
+    return _dropdowns.add(state);
 }
 
 void DropdownManager::unregisterDropdown(const QString &id)
@@ -73,7 +71,7 @@ void DropdownManager::unregisterDropdown(const QString &id)
 
 void DropdownManager::handleSelection(const QString &id, qint64 index)
 {
-    NativeDropdownButton *state = _dropdowns.value(id);
+    NativeDropdownButton *state = _dropdowns.find(id);
     if (!state)
         return;
     state->handleSelection(index);

@@ -2,7 +2,7 @@
 
 #include "engine/method_channel.h"
 
-#include <QHash>
+#include "library/utils/id_registry.h"
 
 #include <memory>
 
@@ -43,6 +43,5 @@ public:
     void handleSelection(const QString &id, qint64 index);
 
 private:
-    QHash<QString, NativeDropdownButton *> _dropdowns;
-    quint64 _counter = 0;
+    IdRegistry<NativeDropdownButton> _dropdowns {QStringLiteral("dropdown_")};
 };

@@ -26,9 +26,7 @@ TooltipManager &TooltipManager::instance()
 
 QString TooltipManager::registerTooltip(NativeTooltip *state)
 {
-    const QString id = QStringLiteral("tooltip_%1").arg(_counter++);
-    _tooltips.insert(id, state);
-    return id;
+    return _tooltips.add(state);
 }
 
 void TooltipManager::unregisterTooltip(const QString &id)

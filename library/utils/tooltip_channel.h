@@ -2,7 +2,7 @@
 
 #include "engine/method_channel.h"
 
-#include <QHash>
+#include "library/utils/id_registry.h"
 
 #include <memory>
 
@@ -33,9 +33,8 @@ public:
 
     QString registerTooltip(NativeTooltip *state);
     void unregisterTooltip(const QString &id);
-    NativeTooltip *tooltip(const QString &id) const { return _tooltips.value(id); }
+    NativeTooltip *tooltip(const QString &id) const { return _tooltips.find(id); }
 
 private:
-    QHash<QString, NativeTooltip *> _tooltips;
-    quint64 _counter = 0;
+    IdRegistry<NativeTooltip> _tooltips {QStringLiteral("tooltip_")};
 };

@@ -122,6 +122,34 @@ private Q_SLOTS:
         QVERIFY(result->isNotImplemented());
     }
 
+    // The app library registers its handlers while it starts; what the host sent before is not lost.
+    void hostMessagesWaitForTheAppLibrarysHandler()
+    {
+        const int limit = 64;
+        QList<std::optional<MethodResult>> results(limit + 2);
+        for (int i = 0; i < limit + 2; ++i) {
+            _host->invokeMethod(QStringLiteral("menuItemClicked"), qint64(i),
+                                [&results, i](const MethodResult &r) { results[i] = r; });
+        }
+        // Past the limit the oldest give way, answered as unhandled.
+        QTRY_VERIFY(results[0].has_value() && results[1].has_value());
+        QVERIFY(results[0]->isNotImplemented());
+        QVERIFY(results[1]->isNotImplemented());
+        QTest::qWait(20);
+        QVERIFY(!results[2].has_value());
+
+        QList<qint64> received;
+        _app->setMethodCallHandler([&](const MethodCall &call, const MethodChannel::ResultCallback &reply) {
+            received.append(call.arguments.toLongLong());
+            reply(MethodResult::success(call.arguments));
+        });
+        QTRY_COMPARE(received.size(), limit);
+        for (int i = 0; i < limit; ++i)
+            QCOMPARE(received[i], qint64(i + 2));
+        QTRY_VERIFY(results.back().has_value());
+        QCOMPARE(results.back()->value().toLongLong(), qint64(limit + 1));
+    }
+
     void channelsAreSeparateByNameAndDirection()
     {
         MethodChannel other(QStringLiteral("local.dropnest.macos/settings"), _messenger->hostEndpoint());

@@ -78,6 +78,9 @@ void AppUnderTest::stop()
 
 void AppUnderTest::readOutput()
 {
+    // No event loop runs while a test waits, so the pipe is read here; a full pipe would stall the program.
+    if (_program.state() == QProcess::Running)
+        _program.waitForReadyRead(0);
     _partial += _program.readAll();
     qsizetype newline;
     while ((newline = _partial.indexOf('\n')) >= 0) {

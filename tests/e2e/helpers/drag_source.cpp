@@ -2,6 +2,8 @@
 // command line names. Prints "ready" once it is on screen and "finished <action>" after each drag.
 //   drag_source --x X --y Y [--file PATH]... [--url URL] [--text TEXT] [--png FILE] [--mime TYPE FILE]
 
+#include "show_when_ready.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDrag>
@@ -86,16 +88,6 @@ int main(int argc, char *argv[])
     options.process(app);
 
     DragSourceWindow window(options);
-    window.setGeometry(options.value(QStringLiteral("x")).toInt(), options.value(QStringLiteral("y")).toInt(), 160, 160);
-    window.show();
-    auto *ready = new QTimer(&app);
-    QObject::connect(ready, &QTimer::timeout, [&] {
-        if (window.windowHandle() && window.windowHandle()->isExposed()) {
-            ready->stop();
-            std::printf("ready\n");
-            std::fflush(stdout);
-        }
-    });
-    ready->start(20);
+    showWhenReady(window, options.value(QStringLiteral("x")).toInt(), options.value(QStringLiteral("y")).toInt());
     return app.exec();
 }

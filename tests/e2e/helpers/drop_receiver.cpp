@@ -2,14 +2,14 @@
 // Prints "ready" once it is on screen.
 //   drop_receiver --x X --y Y [--move]
 
+#include "show_when_ready.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -60,16 +60,6 @@ int main(int argc, char *argv[])
     options.process(app);
 
     DropReceiverWindow window(options.isSet(QStringLiteral("move")));
-    window.setGeometry(options.value(QStringLiteral("x")).toInt(), options.value(QStringLiteral("y")).toInt(), 160, 160);
-    window.show();
-    auto *ready = new QTimer(&app);
-    QObject::connect(ready, &QTimer::timeout, [&] {
-        if (window.windowHandle() && window.windowHandle()->isExposed()) {
-            ready->stop();
-            std::printf("ready\n");
-            std::fflush(stdout);
-        }
-    });
-    ready->start(20);
+    showWhenReady(window, options.value(QStringLiteral("x")).toInt(), options.value(QStringLiteral("y")).toInt());
     return app.exec();
 }
