@@ -352,10 +352,19 @@ private Q_SLOTS:
             x.moveBy(20, i % 5 == 0 ? 1 : 0);
             QTest::qWait(15);
         }
-        x.moveTo(700, 400);
-        QTest::qWait(100);
-        x.moveTo(700, 400);
-        QTest::qWait(100);
+        // A drag source sends no new position while it waits for the answer to the last one, so the final point
+        // may need a nudge before it arrives.
+        const auto arrivedAt = [this](const QPointF &point) {
+            const auto updated = lastEvent(QStringLiteral("dragUpdated"));
+            const engine::ValueList args = updated ? updated->arguments.toList() : engine::ValueList {};
+            return args.size() == 3 && QPointF(args[1].toDouble(), args[2].toDouble()) == point;
+        };
+        for (int attempt = 0; attempt < 50 && !arrivedAt(QPointF(100, 240 - 100)); ++attempt) {
+            x.moveTo(700, 399);
+            QTest::qWait(20);
+            x.moveTo(700, 400);
+            QTest::qWait(100);
+        }
         x.release();
 
         QTRY_VERIFY_WITH_TIMEOUT(lastEvent(QStringLiteral("dragConclude")), 10000);
