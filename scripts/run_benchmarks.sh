@@ -5,7 +5,7 @@ build_dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
 shopt -s nullglob
 for bench in "$build_dir"/bench/bench_*; do
-  [ -x "$bench" ] || continue
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
   "$here/with_xvfb.sh" "$bench"
 done
