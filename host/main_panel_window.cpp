@@ -60,11 +60,6 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
 
     configureWindow();
 
-    _dragMonitor = installDragMonitor(
-        [router = _dropRequests.get()](const QString &event, const engine::Value &arguments) {
-            router->sendEvent(event, arguments);
-        });
-
     _statusMenu = std::make_unique<StatusMenu>();
     connect(_statusMenu.get(), &StatusMenu::itemClicked, this, &MainPanelWindow::menuItemClicked);
     registerStatusItemRequests(*_dropRequests, *_statusMenu);
@@ -88,9 +83,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
 void MainPanelWindow::wireDragAndDrop()
 {
     QWidget *content = _engineViewController->view();
-    auto sendEvent = [router = _dropRequests.get()](const QString &event, const engine::Value &arguments) {
-        router->sendEvent(event, arguments);
-    };
+    const EventSink sendEvent = _dropRequests->eventSink();
+    _dragMonitor = installDragMonitor(sendEvent);
     _dragSource = new DragSource(sendEvent, _iconCache, content);
     _dragSource->registerRequests(*_dropRequests);
     _dropTargets = std::make_unique<DropTargetViews>(content, sendEvent);

@@ -72,8 +72,7 @@ void registerNativeAlerts(RequestRouter &router, QWidget &panel)
         const Value buttons = map.value(QStringLiteral("buttons"));
         showNativeAlert(&panel, title.toString(), message.toString(),
                         engine::isString(style) ? style.toString() : QStringLiteral("warning"),
-                        engine::isStringList(buttons) && engine::isList(buttons) ? buttons.toStringList()
-                                                                                  : QStringList{QStringLiteral("OK")},
+                        engine::isStringList(buttons) ? buttons.toStringList() : QStringList{QStringLiteral("OK")},
                         [reply](const QString &pressed) { reply(MethodResult::success(pressed)); });
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/method_channel.h"
+#include "host/event_sink.h"
 
 #include <QHash>
 
@@ -17,6 +18,11 @@ public:
     void on(const QString &method, Handler handler);
     // Sends an event to the app library; its reply is ignored.
     void sendEvent(const QString &method, const engine::Value &arguments = {});
+    // `sendEvent` for the parts that only send events.
+    EventSink eventSink()
+    {
+        return [this](const QString &method, const engine::Value &arguments) { sendEvent(method, arguments); };
+    }
 
     engine::MethodChannel *channel() const { return _channel; }
 

@@ -16,7 +16,7 @@ bool cleanupTempFiles(const QString &directory)
     fs::directory_iterator entries(failed, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const fs::path path = entries->path();
-        if (!path.filename().string().starts_with("temp_file_"))
+        if (!path.filename().string().starts_with(tempFilePrefix))
             continue;
         // Removes a symbolic link itself, never what it points to.
         fs::remove_all(path, error);

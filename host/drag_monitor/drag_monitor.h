@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/value.h"
+#include "host/event_sink.h"
 #include "host/drag_monitor/mouse_event_source.h"
 #include "host/drag_monitor/shake_test.h"
 
@@ -12,7 +12,7 @@ class DragMonitor : public QObject
 {
     Q_OBJECT
 public:
-    using EventSink = std::function<void(const QString &event, const engine::Value &arguments)>;
+    using EventSink = ::EventSink;
     using Clock = std::function<double()>; // seconds
 
     DragMonitor(std::unique_ptr<MouseEventSource> source, EventSink sink, Clock clock = {},

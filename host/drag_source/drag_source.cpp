@@ -25,7 +25,7 @@ void DragSource::registerRequests(RequestRouter &router)
 {
     // The app library does not wait for a reply, so none is sent.
     router.on(QStringLiteral("performDragSession"), [this](const engine::Value &arguments, const RequestRouter::Reply &) {
-        if (!engine::isList(arguments) || !engine::isStringList(arguments)) {
+        if (!engine::isStringList(arguments)) {
             qCWarning(lcHost).noquote() << "performDragSession expects a list of paths, got" << engine::describe(arguments);
             return;
         }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "engine/value.h"
+#include "host/event_sink.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 
 class FileIconCache;
 class QDrag;
@@ -17,7 +16,7 @@ class DragSource : public QWidget
 {
     Q_OBJECT
 public:
-    using EventSink = std::function<void(const QString &event, const engine::Value &arguments)>;
+    using EventSink = ::EventSink;
 
     DragSource(EventSink sink, FileIconCache &icons, QWidget *contentView);
 

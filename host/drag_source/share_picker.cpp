@@ -43,7 +43,7 @@ SharePicker::SharePicker(ApplicationRegistry &registry, QWidget *contentView)
 void SharePicker::registerRequests(RequestRouter &router)
 {
     router.on(QStringLiteral("shareXFiles"), [this](const engine::Value &arguments, const RequestRouter::Reply &reply) {
-        if (!engine::isList(arguments) || !engine::isStringList(arguments)) {
+        if (!engine::isStringList(arguments)) {
             reply(RequestRouter::invalidArgument(QStringLiteral("Invalid arguments for shareXFiles")));
             return;
         }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "engine/value.h"
+#include "host/event_sink.h"
 
 #include <QWidget>
 
-#include <functional>
 
 // A transparent view laid over the app library's drop target of the same label while a drag is under way. It
 // reports the drag over it and turns a drop into strings for the shelf.
@@ -12,7 +11,7 @@ class DropTargetView : public QWidget
 {
     Q_OBJECT
 public:
-    using EventSink = std::function<void(const QString &event, const engine::Value &arguments)>;
+    using EventSink = ::EventSink;
 
     DropTargetView(const QString &label, EventSink sink, QWidget *contentView);
 

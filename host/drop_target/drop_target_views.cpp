@@ -7,16 +7,6 @@
 using engine::Value;
 using engine::ValueList;
 
-namespace {
-
-// Rectangles in the window's lower-left-origin space and Qt's top-left one mirror each other about its height.
-QRectF flipped(const QRectF &rect, qreal windowHeight)
-{
-    return QRectF(rect.x(), windowHeight - rect.y() - rect.height(), rect.width(), rect.height());
-}
-
-} // namespace
-
 DropTargetViews::DropTargetViews(QWidget *contentView, DropTargetView::EventSink sink)
     : _contentView(contentView), _sink(std::move(sink))
 {
@@ -54,11 +44,7 @@ void DropTargetViews::setDropTarget(const Value &arguments)
         !_contentView)
         return;
     QWidget *window = _contentView->window();
-    const qreal windowHeight = window->height();
-    const QRectF frame = flipped(QRectF(entries[0].toDouble(), entries[1].toDouble(), entries[2].toDouble(),
-                                        entries[3].toDouble()),
-                                 windowHeight);
-    const QRectF inWindow = flipped(frame, windowHeight);
+    const QRectF inWindow(entries[0].toDouble(), entries[1].toDouble(), entries[2].toDouble(), entries[3].toDouble());
     const QRect geometry(_contentView->mapFrom(window, inWindow.topLeft().toPoint()), inWindow.size().toSize());
 
     const QString label = entries[4].toString();

@@ -1,6 +1,7 @@
 #include "host/drop_target/pasteboard_extraction.h"
 
 #include "host/host_log.h"
+#include "host/temp_file_cleanup.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +177,7 @@ std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDi
 QString newTempFilePath(const QString &tempDir, const QString &extension)
 {
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    return QDir(tempDir).filePath(QStringLiteral("temp_file_") + uuid + u'.' + extension);
+    return QDir(tempDir).filePath(QLatin1String(tempFilePrefix) + uuid + u'.' + extension);
 }
 
 QStringList extractDroppedItems(const QMimeData &data, const QString &tempDir)
