@@ -99,7 +99,11 @@ void CliAwareButton::rebuild()
             look.contentColor = QColor(255, 255, 255, 110); // the accent style's inactive look
     }
 
-    delete _button;
+    // The old button may be the one whose press led here: it goes once its event is over.
+    if (_button) {
+        _button->setParent(nullptr);
+        _button->deleteLater();
+    }
     _button = new GlassButton(icon, shownText(), action, look, this);
     _button->setAccessibleName(shownText());
     // The glass button sizes itself to its content; here it fills the panel's width, with the insets around

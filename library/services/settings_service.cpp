@@ -1,7 +1,5 @@
 #include "library/services/settings_service.h"
 
-#include "library/utils/cli_tool_helper.h"
-
 #include "engine/method_channel.h"
 #include "library/utils/app_context.h"
 #include "library/utils/channel_call.h"

@@ -414,9 +414,7 @@ void DropSection::onDragConclude()
 void DropSection::onRemove(const QString &item)
 {
     items().remove(item);
-    ItemSet selection = selectedItems();
-    selection.remove(item);
-    selectedItems() = selection;
+    selectedItems().remove(item);
 }
 
 QCoro::Task<> DropSection::shareSelectedFiles()

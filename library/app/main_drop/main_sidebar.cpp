@@ -15,16 +15,6 @@ bool isMiscMode(AppMode mode)
     return mode == AppMode::extractAudio || mode == AppMode::convertToIco || mode == AppMode::downloadVideo ||
            mode == AppMode::downloadMedia;
 }
-
-QStringList filtered(const QStringList &paths, bool (*test)(const QString &))
-{
-    QStringList result;
-    for (const QString &path : paths) {
-        if (test(path))
-            result.append(path);
-    }
-    return result;
-}
 } // namespace
 
 MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QString &)> onTooltipShow,
@@ -62,7 +52,7 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
         QStringLiteral("Drop images and videos here to minify their size"),
         [this](const QStringList &dropped) {
             handleAction([this, dropped] {
-                const QStringList media = filtered(dropped, isVideoFile) + filtered(dropped, isImageFile);
+                const QStringList media = videoPaths(dropped) + imagePaths(dropped);
                 changeMode(AppMode::minify);
                 pinItems(media);
             });

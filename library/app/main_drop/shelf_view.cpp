@@ -49,8 +49,10 @@ ShelfView::ShelfView(Callbacks callbacks, QWidget *parent) : QAbstractScrollArea
 void ShelfView::setItems(const QStringList &items)
 {
     const qreal before = contentHeight();
+    // Selection changes hand over the same list; the sizes read from disk stay good for it.
+    if (items != _items)
+        _sizeTexts.clear();
     _items = items;
-    _sizeTexts.clear();
     for (auto it = _fades.begin(); it != _fades.end();) {
         it = _items.contains(it.key()) ? std::next(it) : _fades.erase(it);
     }
