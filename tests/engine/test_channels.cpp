@@ -174,14 +174,17 @@ private Q_SLOTS:
 
     void handlerMayReplyLater()
     {
-        _host->setMethodCallHandler([](const MethodCall &call, const MethodChannel::ResultCallback &reply) {
-            QTimer::singleShot(30, [reply, call] { reply(MethodResult::success(call.arguments)); });
+        std::function<void()> answer;
+        _host->setMethodCallHandler([&](const MethodCall &call, const MethodChannel::ResultCallback &reply) {
+            answer = [reply, call] { reply(MethodResult::success(call.arguments)); };
         });
         std::optional<MethodResult> result;
         _app->invokeMethod(
             QStringLiteral("startProcess"), QStringLiteral("late"), [&](const MethodResult &r) { result = r; });
+        QTRY_VERIFY(answer);
         QTest::qWait(5);
         QVERIFY(!result.has_value());
+        answer();
         QTRY_VERIFY(result.has_value());
         QCOMPARE(result->value().toString(), QStringLiteral("late"));
     }

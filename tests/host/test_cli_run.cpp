@@ -134,12 +134,12 @@ private Q_SLOTS:
                                     "  Command: sh -c echo broken >&2; exit 3"));
             QVERIFY(!error.cancelled);
         }
-        QVERIFY(countLines(console, QStringLiteral("[Native Process] Starting: sh '-c' 'echo broken >&2; exit 3'")) == 1);
-        QVERIFY(countLines(console, QStringLiteral("[Native Process] Process failed with exit code: 3")) == 1);
-        QVERIFY(countLines(console, QStringLiteral("[Native Process] Error: ProcessException: ")) == 1);
-        QVERIFY(countLines(console, QStringLiteral("[Native Process] Stack trace: at ")) == 1);
+        QVERIFY(console.count(QStringLiteral("[Native Process] Starting: sh '-c' 'echo broken >&2; exit 3'")) == 1);
+        QVERIFY(console.count(QStringLiteral("[Native Process] Process failed with exit code: 3")) == 1);
+        QVERIFY(console.count(QStringLiteral("[Native Process] Error: ProcessException: ")) == 1);
+        QVERIFY(console.count(QStringLiteral("[Native Process] Stack trace: at ")) == 1);
         // The failed processing run is followed by a cancel.
-        QTRY_VERIFY(countLines(console, QStringLiteral("Received cancelProcess")) == 1);
+        QTRY_VERIFY(console.count(QStringLiteral("Received cancelProcess")) == 1);
     }
 
     void passwordInSecretsAppearsNowhere()
@@ -160,7 +160,7 @@ private Q_SLOTS:
         } catch (const RunError &error) {
             errorText = QString::fromUtf8(error.what());
         }
-        QTRY_VERIFY(countLines(console, QStringLiteral("Received cancelProcess")) == 1);
+        QTRY_VERIFY(console.count(QStringLiteral("Received cancelProcess")) == 1);
         QVERIFY(errorText.contains(QLatin1String(shellWords::secretMask)));
         QVERIFY(!errorText.contains(password));
         const QStringList lines = console.lines();
@@ -284,11 +284,11 @@ private Q_SLOTS:
         Cli fresh;
         await(fresh.init());
         QCOMPARE(SettingsBridge::getSetting(QStringLiteral("ffmpegPath")).toString(), QStringLiteral("/opt/nowhere/ffmpeg"));
-        QCOMPARE(countLines(console, QStringLiteral("[CLI] ffmpeg: Using existing path: /opt/nowhere/ffmpeg")), 1);
-        QCOMPARE(countLines(console, QStringLiteral("[CLI] CLI tool auto-detection completed")), 1);
+        QCOMPARE(console.count(QStringLiteral("[CLI] ffmpeg: Using existing path: /opt/nowhere/ffmpeg")), 1);
+        QCOMPARE(console.count(QStringLiteral("[CLI] CLI tool auto-detection completed")), 1);
         // A second call does nothing.
         await(fresh.init());
-        QCOMPARE(countLines(console, QStringLiteral("[CLI] Auto-detecting CLI tool paths...")), 1);
+        QCOMPARE(console.count(QStringLiteral("[CLI] Auto-detecting CLI tool paths...")), 1);
         SettingsBridge::setSetting(QStringLiteral("ffmpegPath"), engine::Value());
     }
 

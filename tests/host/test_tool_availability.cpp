@@ -74,9 +74,9 @@ private:
     // One pass, started by a mode change as the panels cause it, and waited for.
     void runPass()
     {
-        const int before = countLines(*_console, QStringLiteral("[CLI_AVAIL] Check results: "));
+        const int before = _console->count(QStringLiteral("[CLI_AVAIL] Check results: "));
         appMode() = appMode().value() == AppMode::pin ? AppMode::minify : AppMode::pin;
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(*_console, QStringLiteral("[CLI_AVAIL] Check results: ")) > before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(_console->count(QStringLiteral("[CLI_AVAIL] Check results: ")) > before, 20000);
         QTRY_VERIFY(!cliToolAvailability().isChecking());
     }
 
@@ -135,10 +135,10 @@ private Q_SLOTS:
 
         QSignalSpy changed(&cliToolAvailability(), &CliToolAvailabilityService::changed);
         const QString probeStarted = QStringLiteral("Starting process with command: which");
-        const int probesBefore = countLines(*_console, probeStarted);
+        const int probesBefore = _console->count(probeStarted);
         auto pass = cliToolAvailability().initialize();
         // Cancel once the probes are under way beside the tool, and keep cancelling until the pass is over.
-        QTRY_VERIFY(countLines(*_console, probeStarted) > probesBefore);
+        QTRY_VERIFY(_console->count(probeStarted) > probesBefore);
         QVERIFY(groupAlive(group));
         while (!pass.isReady()) {
             cli().cancel();
@@ -158,9 +158,9 @@ private Q_SLOTS:
     void passWithTheSameAnswersNotifiesNobody()
     {
         QSignalSpy changed(&cliToolAvailability(), &CliToolAvailabilityService::changed);
-        const int fired = countLines(*_console, QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing..."));
+        const int fired = _console->count(QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing..."));
         runPass();
-        QCOMPARE(countLines(*_console, QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing...")), fired + 1);
+        QCOMPARE(_console->count(QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing...")), fired + 1);
         QCOMPARE(changed.count(), 0);
     }
 
@@ -169,40 +169,40 @@ private Q_SLOTS:
         const QString refreshed = QStringLiteral("[CLI_AVAIL] Debounce timer fired, refreshing...");
         const QString passes = QStringLiteral("[CLI_AVAIL] Checking 7 tools in parallel...");
         const QString scheduled = QStringLiteral("[CLI_AVAIL] Setting changed, scheduling refresh...");
-        const int refreshesBefore = countLines(*_console, refreshed);
-        const int passesBefore = countLines(*_console, passes);
-        const int scheduledBefore = countLines(*_console, scheduled);
+        const int refreshesBefore = _console->count(refreshed);
+        const int passesBefore = _console->count(passes);
+        const int scheduledBefore = _console->count(scheduled);
         for (int i = 0; i < 5; ++i)
             _rig->sendSettingChanged(QStringLiteral("theme"), QStringLiteral("Dark %1").arg(i));
-        QTRY_COMPARE(countLines(*_console, scheduled), scheduledBefore + 5);
+        QTRY_COMPARE(_console->count(scheduled), scheduledBefore + 5);
         // Nothing has run when the last change arrives.
-        QCOMPARE(countLines(*_console, refreshed), refreshesBefore);
-        QTRY_COMPARE(countLines(*_console, refreshed), refreshesBefore + 1);
+        QCOMPARE(_console->count(refreshed), refreshesBefore);
+        QTRY_COMPARE(_console->count(refreshed), refreshesBefore + 1);
         QTRY_VERIFY(!cliToolAvailability().isChecking());
         // Well past another debounce period nothing more comes.
         QTest::qWait(CliToolAvailabilityService::debounceMs * 3);
-        QCOMPARE(countLines(*_console, refreshed), refreshesBefore + 1);
-        QCOMPARE(countLines(*_console, passes), passesBefore + 1);
-        QCOMPARE(countLines(*_console, QStringLiteral("[CLI_AVAIL] Tool paths refreshed: ")) > 0, true);
+        QCOMPARE(_console->count(refreshed), refreshesBefore + 1);
+        QCOMPARE(_console->count(passes), passesBefore + 1);
+        QCOMPARE(_console->count(QStringLiteral("[CLI_AVAIL] Tool paths refreshed: ")) > 0, true);
     }
 
     void lastChangeOfABurstDecidesTheRefresh()
     {
         const QString settingsRefresh = QStringLiteral("[CLI_AVAIL] Debounce timer fired, refreshing...");
         const QString modeRefresh = QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing...");
-        const int settingsBefore = countLines(*_console, settingsRefresh);
-        const int modeBefore = countLines(*_console, modeRefresh);
-        const int pathsBefore = countLines(*_console, QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache..."));
+        const int settingsBefore = _console->count(settingsRefresh);
+        const int modeBefore = _console->count(modeRefresh);
+        const int pathsBefore = _console->count(QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache..."));
         const QString settingSeen = QStringLiteral("[CLI_AVAIL] Settings changed: {theme: ");
-        const int seenBefore = countLines(*_console, settingSeen);
+        const int seenBefore = _console->count(settingSeen);
         _rig->sendSettingChanged(QStringLiteral("theme"), QStringLiteral("Light"));
-        QTRY_COMPARE(countLines(*_console, settingSeen), seenBefore + 1);
+        QTRY_COMPARE(_console->count(settingSeen), seenBefore + 1);
         appMode() = appMode().value() == AppMode::pin ? AppMode::archive : AppMode::pin;
-        QTRY_COMPARE(countLines(*_console, modeRefresh), modeBefore + 1);
+        QTRY_COMPARE(_console->count(modeRefresh), modeBefore + 1);
         QTRY_VERIFY(!cliToolAvailability().isChecking());
         QTest::qWait(CliToolAvailabilityService::debounceMs * 2);
-        QCOMPARE(countLines(*_console, settingsRefresh), settingsBefore);
-        QCOMPARE(countLines(*_console, QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache...")), pathsBefore);
+        QCOMPARE(_console->count(settingsRefresh), settingsBefore);
+        QCOMPARE(_console->count(QStringLiteral("[CLI_AVAIL] Refreshing tool paths cache...")), pathsBefore);
     }
 
     void olderNamesAndStoredPathsCount()
@@ -227,12 +227,12 @@ private Q_SLOTS:
 
         runPass();
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("7z")));
-        QVERIFY(countLines(*_console, QStringLiteral("[CLI_AVAIL] 7z available on system PATH (7z): true")) > 0);
+        QVERIFY(_console->count(QStringLiteral("[CLI_AVAIL] 7z available on system PATH (7z): true")) > 0);
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("imagemagick")));
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("yt-dlp")));
-        QVERIFY(countLines(*_console, QStringLiteral("[CLI_AVAIL] yt-dlp found at custom path")) > 0);
+        QVERIFY(_console->count(QStringLiteral("[CLI_AVAIL] yt-dlp found at custom path")) > 0);
         QVERIFY(cliToolAvailability().isToolAvailable(QStringLiteral("ffmpeg")));
-        QVERIFY(countLines(*_console, QStringLiteral("[CLI_AVAIL] ffmpeg not found at custom path, checking system PATH...")) > 0);
+        QVERIFY(_console->count(QStringLiteral("[CLI_AVAIL] ffmpeg not found at custom path, checking system PATH...")) > 0);
         QVERIFY(!cliToolAvailability().isToolAvailable(QStringLiteral("gifski")));
         QVERIFY(!cliToolAvailability().isToolAvailable(QStringLiteral("gallery-dl")));
         QCOMPARE(cliToolAvailability().getMissingTools({"gifski", "ffmpeg", "gallery-dl"}),

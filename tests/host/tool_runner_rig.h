@@ -63,9 +63,3 @@ private:
     RequestRouter _settingsRequests;
 };
 
-// How many captured console lines contain `text`.
-inline int countLines(const testSupport::LogCapture &capture, const QString &text)
-{
-    return int(std::count_if(capture.lines().cbegin(), capture.lines().cend(),
-                             [&](const QString &line) { return line.contains(text); }));
-}

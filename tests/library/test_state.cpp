@@ -82,26 +82,28 @@ private Q_SLOTS:
         QCOMPARE(frameAround(QPointF(0.5, -10), QSizeF(317, 235)), QRectF(-158, -127.5, 317, 235));
     }
 
-    void choosingTheCurrentModeAgainReturnsToPanel()
+    // Choosing the current mode again returns to the panel, unless forced to stay.
+    void choosingTheCurrentModeAgain_data()
     {
-        startIn(AppMode::pin);
-        testSupport::finish(handleModeChanged(AppMode::pin));
-        QCOMPARE(appMode().value(), AppMode::panel);
-        QVERIFY(_host.waitForRequests(QStringLiteral("setFrame")));
-        QCOMPARE(_host.methods(), (QStringList {"setMinimumSize", "center", "setFrame"}));
-        QVERIFY(sameValue(_host.requests()[0].arguments, ValueList {66.0, 234.0}));
-        QVERIFY(sameValue(_host.requests()[2].arguments, frameArguments({66, 234})));
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<AppMode>("expectedMode");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("returns to panel") << false << AppMode::panel << QSizeF(66, 234);
+        QTest::newRow("forced stays") << true << AppMode::pin << QSizeF(316, 240);
     }
 
-    void forceStaysInTheCurrentMode()
+    void choosingTheCurrentModeAgain()
     {
+        QFETCH(bool, force);
+        QFETCH(AppMode, expectedMode);
+        QFETCH(QSizeF, size);
         startIn(AppMode::pin);
-        testSupport::finish(handleModeChanged(AppMode::pin, true));
-        QCOMPARE(appMode().value(), AppMode::pin);
+        testSupport::finish(handleModeChanged(AppMode::pin, force));
+        QCOMPARE(appMode().value(), expectedMode);
         QVERIFY(_host.waitForRequests(QStringLiteral("setFrame")));
         QCOMPARE(_host.methods(), (QStringList {"setMinimumSize", "center", "setFrame"}));
-        QVERIFY(sameValue(_host.requests()[0].arguments, ValueList {316.0, 240.0}));
-        QVERIFY(sameValue(_host.requests()[2].arguments, frameArguments({316, 240})));
+        QVERIFY(sameValue(_host.requests()[0].arguments, ValueList {size.width(), size.height()}));
+        QVERIFY(sameValue(_host.requests()[2].arguments, frameArguments(size)));
     }
 
     void handleDefaultModeGoesToPanel_data()

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace testSupport {
 namespace {
 LogCapture *g_active = nullptr;
@@ -36,6 +38,11 @@ qsizetype LogCapture::indexOf(const QString &text, qsizetype from) const
             return i;
     }
     return -1;
+}
+
+qsizetype LogCapture::count(const QString &text) const
+{
+    return std::count_if(_lines.cbegin(), _lines.cend(), [&text](const QString &line) { return line.contains(text); });
 }
 
 bool LogCapture::waitFor(const QString &text, int timeoutMs) const

@@ -21,6 +21,8 @@ public:
     // Index of the first line at or after `from` that contains `text`, or -1.
     qsizetype indexOf(const QString &text, qsizetype from = 0) const;
     bool contains(const QString &text) const { return indexOf(text) >= 0; }
+    // How many lines contain `text`.
+    qsizetype count(const QString &text) const;
     bool waitFor(const QString &text, int timeoutMs = 5000) const;
     // For each line that contains one of `texts`, that text: the order in which they were logged, whatever
     // decoration the logger adds around a message.

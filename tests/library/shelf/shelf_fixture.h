@@ -7,6 +7,7 @@
 #include "engine/method_channel.h"
 #include "library/state.h"
 #include "library/utils/app_context.h"
+#include "tests/support/log_capture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -145,44 +146,6 @@ private:
                 reply(engine::MethodResult::success());
         });
     }
-};
-
-// Every line the app library prints (its logger echoes each line to the console).
-class LogCaptureForTests
-{
-public:
-    LogCaptureForTests()
-    {
-        instance() = this;
-        _previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (instance())
-                instance()->lines.append(text);
-            if (instance() && instance()->_previous)
-                instance()->_previous(type, context, text);
-        });
-    }
-    ~LogCaptureForTests()
-    {
-        qInstallMessageHandler(_previous);
-        instance() = nullptr;
-    }
-    bool contains(const QString &text) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&text](const QString &line) { return line.contains(text); });
-    }
-    qsizetype count(const QString &text) const
-    {
-        return std::count_if(lines.begin(), lines.end(), [&text](const QString &line) { return line.contains(text); });
-    }
-    QStringList lines;
-
-private:
-    static LogCaptureForTests *&instance()
-    {
-        static LogCaptureForTests *current = nullptr;
-        return current;
-    }
-    QtMessageHandler _previous = nullptr;
 };
 
 inline void resetShelfState(AppMode mode = AppMode::pin)

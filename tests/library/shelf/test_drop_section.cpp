@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void aFailedShareIsLogged()
     {
-        LogCaptureForTests log;
+        testSupport::LogCapture log;
         auto section = shownSection();
         items() = ItemSet::fromList(files(1));
         _host->dropHandlers.insert(QStringLiteral("shareXFiles"), [](const engine::Value &) {
@@ -299,7 +299,7 @@ private Q_SLOTS:
 
     void contextMenuRemovesAndReveals()
     {
-        LogCaptureForTests log;
+        testSupport::LogCapture log;
         auto section = shownSection();
         QStringList all = files(3);
         const QString missing = QDir(_dir.path()).filePath(QStringLiteral("missing.txt"));
@@ -432,7 +432,7 @@ private Q_SLOTS:
 
     void iconsLoadOncePerItemAndFailuresAreLogged()
     {
-        LogCaptureForTests log;
+        testSupport::LogCapture log;
         auto section = shownSection();
         const QStringList all = files(2);
         _host->dropHandlers.insert(QStringLiteral("getFileIcon"), [all](const engine::Value &path) {
