@@ -34,7 +34,13 @@ protected:
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
-            const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPointF global = mouse->globalPosition();
+            // An event nobody accepts travels up the parents; one look per pointer event is enough.
+            const SeenEvent seen {event->type(), mouse->timestamp(), global};
+            if (seen == _lastSeen)
+                break;
+            _lastSeen = seen;
             for (HoverWatch *watch : QList<HoverWatch *>(watches))
                 watch->evaluate(widget->window(), global);
             break;
@@ -57,6 +63,16 @@ protected:
         }
         return false;
     }
+
+private:
+    struct SeenEvent
+    {
+        QEvent::Type type = QEvent::None;
+        quint64 timestamp = 0;
+        QPointF global;
+        bool operator==(const SeenEvent &) const = default;
+    };
+    SeenEvent _lastSeen;
 };
 
 } // namespace
