@@ -13,11 +13,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Dropnest"));
     QApplication::setApplicationVersion(QStringLiteral(DROPNEST_VERSION));
 
+    // Before the lock is taken, so that a signal at any later moment releases it.
+    quitOnTerminationSignals();
     SingleInstance instance;
     switch (instance.claim()) {
     case SingleInstance::Role::first:
-        // Only the running program quits through its event loop; a later start waiting to hand over dies at once.
-        quitOnTerminationSignals();
         break;
     case SingleInstance::Role::handedOff:
         return 0;
