@@ -137,13 +137,14 @@ private Q_SLOTS:
         const QString probeStarted = QStringLiteral("Starting process with command: which");
         const int probesBefore = _console->count(probeStarted);
         auto pass = cliToolAvailability().initialize();
-        // Cancel once the probes are under way beside the tool, and keep cancelling until the pass is over.
+        // Cancel once the probes are under way beside the tool, and keep cancelling until the pass is over; at least
+        // once, since a quick pass may be over already.
         QTRY_VERIFY(_console->count(probeStarted) > probesBefore);
         QVERIFY(groupAlive(group));
-        while (!pass.isReady()) {
+        do {
             cli().cancel();
             QTest::qWait(5);
-        }
+        } while (!pass.isReady());
         QVERIFY(await(std::move(tool)));
         QTRY_VERIFY_WITH_TIMEOUT(!groupAlive(group), 10000);
 
