@@ -1,5 +1,6 @@
 #include "library/app/main_drop_app.h"
 
+#include "library/app/crop_app/crop_app.h"
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
@@ -29,6 +30,7 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _modeListener = appMode().addListener([this] { rebuildModeRow(); });
     _aboutListener = isAboutApp().addListener([this] { updateScreens(); });
     _setupListener = isSetupApp().addListener([this] { updateScreens(); });
+    _cropListener = isCropApp().addListener([this] { updateScreens(); });
 
     _stack = new QStackedLayout(this);
     _stack->setStackingMode(QStackedLayout::StackAll);
@@ -56,6 +58,10 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     sidebar->setContentsMargins(0, 0, 0, 0);
     sidebar->addWidget(new MainSidebar(handleModeChanged, {}, {}), 0, Qt::AlignHCenter);
 
+    // Topmost: the crop screen covers the drop screen, which stays in place underneath.
+    _cropApp = new CropApp;
+    _stack->addWidget(_cropApp);
+
     rebuildModeRow();
     updateScreens();
 }
@@ -68,12 +74,16 @@ MainDropApp::~MainDropApp()
     appMode().removeListener(_modeListener);
     isAboutApp().removeListener(_aboutListener);
     isSetupApp().removeListener(_setupListener);
+    isCropApp().removeListener(_cropListener);
 }
 
 void MainDropApp::updateScreens()
 {
     // Hidden rather than covered, so that it takes no pointer events under the About or setup screen.
     _dropScreen->setVisible(!isAboutApp() && !isSetupApp());
+    _cropApp->setVisible(isCropApp());
+    if (isCropApp())
+        _cropApp->raise();
 }
 
 void MainDropApp::onItemsChanged()

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class CropApp;
 class GrabHandle;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -31,6 +32,7 @@ public:
     QWidget *contentArea() const { return _contentArea; }
     // The processing panel of the current mode, or nullptr while the shelf is shown alone.
     QWidget *modePanel() const { return _modePanel; }
+    CropApp *cropApp() const { return _cropApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -64,4 +66,6 @@ private:
     ListenerId _modeListener;
     ListenerId _aboutListener;
     ListenerId _setupListener;
+    ListenerId _cropListener;
+    CropApp *_cropApp;
 };
