@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using hostTest::await;
@@ -56,12 +55,6 @@ bool writeBytes(const QByteArray &path, const QByteArray &bytes)
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     ::close(fd);
     return written;
-}
-
-bool existsBytes(const QByteArray &path)
-{
-    struct stat info;
-    return ::lstat(path.constData(), &info) == 0;
 }
 
 // What a file manager puts on the clipboard of a drag: a URI list with the path's bytes percent-encoded.

@@ -140,7 +140,7 @@ private Q_SLOTS:
 
         testSupport::LogCapture log;
         for (QString &word : command)
-            word = word.arg(files[1], folder);
+            word = word.replace(QLatin1String("%1"), files[1]).replace(QLatin1String("%2"), folder);
         QCOMPARE(QProcess::execute(command.takeFirst(), command), 0);
 
         const bool folderGone = !QFileInfo::exists(folder);
