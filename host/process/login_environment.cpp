@@ -3,6 +3,7 @@
 #include "host/host_log.h"
 #include "host/process/process_run.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -12,12 +13,19 @@
 
 namespace {
 
+// By its full path where it is there: a profile may leave a search path without it.
+QString envCommand()
+{
+    const QString env = QStringLiteral("/usr/bin/env");
+    return (QFileInfo(env).isExecutable() ? env : QStringLiteral("env")) + QStringLiteral(" -0");
+}
+
 // Tried in order: csh-family shells refuse "-l" together with "-c", and their per-shell file sets the path.
 const QList<QStringList> &attemptArguments()
 {
     static const QList<QStringList> attempts{
-        {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("env -0")},
-        {QStringLiteral("-c"), QStringLiteral("env -0")},
+        {QStringLiteral("-l"), QStringLiteral("-c"), envCommand()},
+        {QStringLiteral("-c"), envCommand()},
     };
     return attempts;
 }
