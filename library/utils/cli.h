@@ -14,8 +14,8 @@
 struct CliTool;
 
 // The app library's one way to run external tools: through the host's process runner, which has /bin/sh read each
-// command line in the environment of the user's login shell. It also finds the tools' paths at start-up, asks media durations and names outputs so that nothing is
-// overwritten.
+// command line in the environment of the user's login shell. It also finds the tools' paths at start-up, asks media
+// durations and names outputs so that nothing is overwritten.
 //
 // Every run is a processing run unless its options say probe. The user's cancel stops processing runs (the
 // tool and everything it started) and a processing run is refused while another one is under way; probes, the
