@@ -1,6 +1,7 @@
 #include "library/app/main_drop/drop_section.h"
 
 #include "library/app/main_drop/drop_section_header.h"
+#include "library/app/main_drop/item_file_watch.h"
 #include "library/app/main_drop/select_all_checkbox.h"
 #include "library/app/main_drop/shelf_items.h"
 #include "library/app/main_drop/shelf_view.h"
@@ -161,6 +162,7 @@ DropSection::DropSection(QWidget *parent) : QWidget(parent)
     callbacks.onDragEnter = [this](QPointF) { onDragEnter(); };
     callbacks.onDragExited = [this] { onDragExited(); };
     callbacks.onDragConclude = [this] { onDragConclude(); };
+    callbacks.onDragSessionEnded = [this](DropOperation operation) { onDragSessionEnded(operation); };
     _dropTarget = new DropTarget(QString::fromLatin1(dropTargetLabel), _container, callbacks, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -215,6 +217,7 @@ DropSection::DropSection(QWidget *parent) : QWidget(parent)
     };
     _fadeOverlay->installEventFilter(new FadePainter(this));
 
+    _fileWatch = new ItemFileWatch(this);
     _itemsListener = items().addListener([this] { refresh(); });
     _selectionListener = selectedItems().addListener([this] { refresh(); });
     _modeListener = appMode().addListener([this] {
@@ -411,6 +414,22 @@ void DropSection::onDragConclude()
     refreshDecoration();
 }
 
+void DropSection::onDragSessionEnded(DropOperation operation)
+{
+    // Each drag names its own items: a remembered item must not outlive the drag it was dragged in.
+    const std::optional<QString> dragged = std::exchange(_draggedItem, std::nullopt);
+    if (operation != DropOperation::move)
+        return;
+    if (dragged) {
+        logger().log(QStringLiteral("Removing dragged item: ") + *dragged);
+        onRemove(*dragged);
+    } else {
+        logger().log(QStringLiteral("Moving selected items: %1").arg(selectedItems().value().size()));
+        performAction(DropAction::removeSelected);
+    }
+    logger().log(QStringLiteral("Items after move: %1").arg(items().value().size()));
+}
+
 void DropSection::onRemove(const QString &item)
 {
     items().remove(item);
@@ -495,6 +514,7 @@ void DropSection::dragOut(const QString &item)
 {
     const ItemSet &selected = selectedItems();
     if (selected.contains(item)) {
+        _draggedItem.reset();
         dropChannel().performDragSession(selected.toList());
         return;
     }
