@@ -9,6 +9,7 @@
 #include "host/platform/window_placement.h"
 #include "host/screen_space.h"
 #include "host/settings_channel.h"
+#include "host/settings_window/settings_window_controller.h"
 #include "host/status_menu.h"
 #include "host/temp_file_cleanup.h"
 #include "host/window_requests.h"
@@ -73,6 +74,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),
                                                  _engineViewController->hostEndpoint(), this);
     _settingsRequests = std::make_unique<RequestRouter>(_settingsChannel);
+    _settingsWindowController = std::make_unique<SettingsWindowController>();
+    connect(_statusMenu.get(), &StatusMenu::settingsRequested, this, &MainPanelWindow::showSettingsWindow);
     registerSettingsRequests(*_settingsRequests, this);
 
     QString error;
@@ -217,4 +220,9 @@ void MainPanelWindow::menuItemClicked(int tag)
 void MainPanelWindow::setupMenuBar()
 {
     _statusMenu->setupMenuBar();
+}
+
+void MainPanelWindow::showSettingsWindow()
+{
+    _settingsWindowController->showSettingsWindow();
 }

@@ -18,6 +18,7 @@ class SharePicker;
 #include <QPropertyAnimation>
 #include <QWidget>
 
+class SettingsWindowController;
 class StatusMenu;
 class WindowPlacement;
 
@@ -42,6 +43,8 @@ public:
     engine::MethodChannel *channel() const { return _channel; }
     RequestRouter *dropRequests() const { return _dropRequests.get(); }
     engine::MethodChannel *settingsChannel() const { return _settingsChannel; }
+    RequestRouter *settingsRequests() const { return _settingsRequests.get(); }
+    SettingsWindowController *settingsWindowController() const { return _settingsWindowController.get(); }
     StatusMenu *statusMenu() const { return _statusMenu.get(); }
     FileIconCache &iconCache() { return _iconCache; }
     DropTargetViews *dropTargets() const { return _dropTargets.get(); }
@@ -71,6 +74,8 @@ public:
     void handleSettingChange(const QString &key, const engine::Value &value);
     // A change the user made: react, then tell the app library ("settingChanged").
     void handleSettingChangeFromBridge(const QString &key, const engine::Value &value);
+    // Opens the settings window, or brings the open one to the front.
+    void showSettingsWindow();
 
 Q_SIGNALS:
     void frameAnimationFinished();
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<ProcessHandler> _processHandler;
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
+    std::unique_ptr<SettingsWindowController> _settingsWindowController;
     std::unique_ptr<WindowPlacement> _placement;
     NativeDropdowns *_dropdowns = nullptr;
     NativeTooltips *_tooltips = nullptr;
