@@ -18,6 +18,7 @@ class SharePicker;
 #include <QPropertyAnimation>
 #include <QWidget>
 
+class PanelMover;
 class StatusMenu;
 class WindowPlacement;
 
@@ -62,6 +63,7 @@ public:
     void setMinimumPanelSize(const QSizeF &size) { _minimumPanelSize = size; }
     // A user move of the window, driven by the pointer button that is down now.
     void startDragging();
+    PanelMover *panelMover() const { return _mover.get(); }
 
     // The status menu's choices: -1 quits, any other tag goes to the app library as "menuItemClicked".
     void menuItemClicked(int tag);
@@ -101,6 +103,7 @@ private:
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
     std::unique_ptr<WindowPlacement> _placement;
+    std::unique_ptr<PanelMover> _mover;
     NativeDropdowns *_dropdowns = nullptr;
     NativeTooltips *_tooltips = nullptr;
     bool _compositing = true;
