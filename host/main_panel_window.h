@@ -19,6 +19,7 @@ class SharePicker;
 #include <QWidget>
 
 class SettingsWindowController;
+class PanelMover;
 class StatusMenu;
 class WindowPlacement;
 
@@ -65,6 +66,7 @@ public:
     void setMinimumPanelSize(const QSizeF &size) { _minimumPanelSize = size; }
     // A user move of the window, driven by the pointer button that is down now.
     void startDragging();
+    PanelMover *panelMover() const { return _mover.get(); }
 
     // The status menu's choices: -1 quits, any other tag goes to the app library as "menuItemClicked".
     void menuItemClicked(int tag);
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<RequestRouter> _settingsRequests;
     std::unique_ptr<SettingsWindowController> _settingsWindowController;
     std::unique_ptr<WindowPlacement> _placement;
+    std::unique_ptr<PanelMover> _mover;
     NativeDropdowns *_dropdowns = nullptr;
     NativeTooltips *_tooltips = nullptr;
     bool _compositing = true;

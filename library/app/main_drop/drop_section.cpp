@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDebug>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,13 +62,37 @@ QStringList selectionOrAll()
     return selected.isEmpty() ? items().value().toList() : selected.toList();
 }
 
+// A failure the user must know about, in the system's alert; the alert's own failure only reaches the console.
+QCoro::Task<> alertUser(QString title, QString message)
+{
+    try {
+        const engine::ValueMap alert{{QStringLiteral("title"), title},
+                                     {QStringLiteral("message"), message},
+                                     {QStringLiteral("style"), QStringLiteral("critical")},
+                                     {QStringLiteral("buttons"), engine::ValueList{QStringLiteral("OK")}}};
+        co_await dropChannel().invoke(QStringLiteral("showNativeAlert"), alert);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Native alert failed: ") + errorText(error);
+        qDebug().noquote() << QStringLiteral("Alert - ") + title + QStringLiteral(": ") + message;
+    }
+}
+
 QCoro::Task<> reveal(QString item)
 {
+    QString failure;
     try {
         co_await fileRevealer().reveal(item);
     } catch (const std::exception &error) {
-        logger().log(QStringLiteral("Error opening file: ") + errorText(error), LogLevel::error);
+        failure = errorText(error);
     }
+    if (failure.isEmpty())
+        co_return;
+    logger().log(QStringLiteral("Error opening file: ") + failure, LogLevel::error);
+    // The tools say much; the last line says what went wrong.
+    const QString reason = failure.split(QLatin1Char('\n'), Qt::SkipEmptyParts).constLast().trimmed();
+    co_await alertUser(QStringLiteral("Cannot Show in File Manager"),
+                       QStringLiteral("\"%1\" could not be shown in a file manager.\n\n%2")
+                           .arg(QFileInfo(item).fileName(), reason));
 }
 } // namespace
 
