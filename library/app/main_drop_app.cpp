@@ -3,6 +3,7 @@
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
+#include "library/app/setup_app/setup_app.h"
 #include "library/utils/async.h"
 #include "library/utils/handle_menu_item.h"
 #include "library/utils/logger.h"
@@ -45,6 +46,8 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _sidebarBox = new QWidget(_modeRow);
     _sidebarBox->setObjectName(QStringLiteral("sidebarBox"));
     _stack->addWidget(_dropScreen);
+    _setupApp = new SetupApp;
+    _stack->addWidget(_setupApp);
 
     // The shelf sits in the content area, inset 8 points left, right and bottom; the processing panels take it
     // into their own layouts in their modes.
@@ -73,6 +76,9 @@ void MainDropApp::updateScreens()
 {
     // Hidden rather than covered, so that it takes no pointer events under the About or setup screen.
     _dropScreen->setVisible(!isAboutApp() && !isSetupApp());
+    _setupApp->setVisible(isSetupApp());
+    if (isSetupApp())
+        _setupApp->raise();
 }
 
 void MainDropApp::onItemsChanged()

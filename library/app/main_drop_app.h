@@ -8,6 +8,7 @@
 class GrabHandle;
 class QHBoxLayout;
 class QStackedLayout;
+class SetupApp;
 
 // The top-level screen inside the rounded frame: the drop screen (grab handle over the mode row) with the
 // full-window screens stacked above it, shown by their flags.
@@ -28,6 +29,7 @@ public:
     GrabHandle *grabHandle() const { return _grabHandle; }
     QWidget *dropScreen() const { return _dropScreen; }
     QWidget *contentArea() const { return _contentArea; }
+    SetupApp *setupApp() const { return _setupApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -52,6 +54,7 @@ private:
     QWidget *_modeRow;
     QWidget *_contentArea;
     QWidget *_sidebarBox;
+    SetupApp *_setupApp;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;

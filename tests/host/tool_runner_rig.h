@@ -43,6 +43,8 @@ public:
     }
 
     ProcessHandler &processHandler() { return _processHandler; }
+    // For a test that answers more of the drop channel's requests itself.
+    RequestRouter &dropRequests() { return _dropRequests; }
 
     // Tells the app library that the user changed a setting, as the settings window does.
     void sendSettingChanged(const QString &key, const engine::Value &value)
