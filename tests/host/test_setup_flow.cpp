@@ -332,7 +332,7 @@ private Q_SLOTS:
         QCOMPARE(screen.view(), SetupApp::View::failedAtStep);
         auto *failedStep = screen.findChild<QLabel *>(QStringLiteral("failedStep"));
         QVERIFY(failedStep);
-        QCOMPARE(failedStep->text(), QStringLiteral(" Looking for a package manager... "));
+        QCOMPARE(failedStep->text(), QStringLiteral(" Finding a package manager... "));
         QVERIFY(screen.findChild<QLabel *>(QStringLiteral("manualInstallNote")));
 
         QList<SetupApp::View> views{SetupApp::View::failedAtStep};

@@ -19,6 +19,8 @@ SetupApp::SetupApp(QWidget *parent) : QWidget(parent), _close(new SetupCloseButt
 {
     setObjectName(QStringLiteral("SetupApp"));
     setAccessibleName(QStringLiteral("Setup"));
+    // The window's size is the mode's; what the views need never widens it.
+    setMinimumSize(1, 1);
     _close->move(closeInset, closeInset);
     connect(_close, &QAbstractButton::clicked, this, [] { close(); });
     auto *layout = new QVBoxLayout(this);

@@ -104,6 +104,7 @@ QWidget *runningView()
 {
     auto *view = new QWidget;
     auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addStretch(1);
 
@@ -158,6 +159,7 @@ QWidget *failedAtStepView()
 {
     auto *view = new QWidget;
     auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
     const SetupStep failed = *setupError().value();
@@ -168,10 +170,10 @@ QWidget *failedAtStepView()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addStretch(1);
-    QLabel *lead = text(QStringLiteral("Failed when"), 13);
+    QLabel *lead = text(QStringLiteral("Failed when"), 12);
     lead->setWordWrap(false);
     row->addWidget(lead);
-    QLabel *stepLabel = text(QLatin1Char(' ') + setupStepMessage(failed) + QLatin1Char(' '), 13);
+    QLabel *stepLabel = text(QLatin1Char(' ') + setupStepMessage(failed) + QLatin1Char(' '), 12);
     stepLabel->setObjectName(QStringLiteral("failedStep"));
     stepLabel->setWordWrap(false);
     stepLabel->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: 1px 2px; }")
@@ -204,6 +206,7 @@ QWidget *titledView(const QString &title, const QString &subtitle, QPushButton *
 {
     auto *view = new QWidget;
     auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addStretch(1);
     if (!title.isEmpty())

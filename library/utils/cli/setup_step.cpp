@@ -42,7 +42,7 @@ QString setupStepMessage(SetupStep step)
     case SetupStep::checkingHomebrew:
         return QStringLiteral("Checking package manager...");
     case SetupStep::installingHomebrew:
-        return QStringLiteral("Looking for a package manager...");
+        return QStringLiteral("Finding a package manager...");
     case SetupStep::homebrewInstalled: {
         const PackageManagerChoice &choice = packageManagers::choice();
         if (choice.manager && !choice.pkexecMissing)

@@ -123,7 +123,7 @@ private Q_SLOTS:
             *row("running at the package manager")
                 << dark << std::optional(SetupStep::installingHomebrew) << std::optional<bool>()
                 << std::optional<SetupStep>() << QString() << SetupApp::View::running
-                << QStringList{"Looking for a package manager...", "You may need to install pkexec manually.",
+                << QStringList{"Finding a package manager...", "You may need to install pkexec manually.",
                                "Visit wiki.debian.org for installation instructions →", "Cancel Setup"}
                 << "setup_running_manager_" + look + ".png";
             *row("failed at a step") << dark << std::optional(SetupStep::installingFfmpeg) << std::optional(false)
@@ -137,7 +137,7 @@ private Q_SLOTS:
                 << std::optional(SetupStep::installingHomebrew)
                 << "Found apt-get, but not pkexec, which asks for the administrator password to install with it"
                 << SetupApp::View::failedAtStep
-                << QStringList{"Failed when", " Looking for a package manager... ",
+                << QStringList{"Failed when", " Finding a package manager... ",
                                "Found apt-get, but not pkexec, which asks for the administrator password to install with it",
                                "You need to install pkexec manually first.",
                                "Visit wiki.debian.org for installation instructions →", "Try Again"}
