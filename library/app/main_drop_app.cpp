@@ -5,6 +5,7 @@
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
 #include "library/app/sections/mode_panels.h"
+#include "library/app/setup_app/setup_app.h"
 #include "library/utils/async.h"
 #include "library/utils/handle_menu_item.h"
 #include "library/utils/logger.h"
@@ -48,6 +49,8 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _sidebarBox = new QWidget(_modeRow);
     _sidebarBox->setObjectName(QStringLiteral("sidebarBox"));
     _stack->addWidget(_dropScreen);
+    _setupApp = new SetupApp;
+    _stack->addWidget(_setupApp);
 
     // The shelf sits in the content area, inset 8 points left, right and bottom; the processing panels take it
     // into their own layouts in their modes.
@@ -84,6 +87,9 @@ void MainDropApp::updateScreens()
     _cropApp->setVisible(isCropApp());
     if (isCropApp())
         _cropApp->raise();
+    _setupApp->setVisible(isSetupApp());
+    if (isSetupApp())
+        _setupApp->raise();
 }
 
 void MainDropApp::onItemsChanged()

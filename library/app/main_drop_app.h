@@ -10,6 +10,7 @@ class GrabHandle;
 class QHBoxLayout;
 class QVBoxLayout;
 class QStackedLayout;
+class SetupApp;
 
 // The top-level screen inside the rounded frame: the drop screen (grab handle over the mode row) with the
 // full-window screens stacked above it, shown by their flags.
@@ -33,6 +34,7 @@ public:
     // The processing panel of the current mode, or nullptr while the shelf is shown alone.
     QWidget *modePanel() const { return _modePanel; }
     CropApp *cropApp() const { return _cropApp; }
+    SetupApp *setupApp() const { return _setupApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -61,6 +63,7 @@ private:
     QVBoxLayout *_content;
     QWidget *_modePanel = nullptr;
     AppMode _modePanelMode = AppMode::panel;
+    SetupApp *_setupApp;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
