@@ -1,5 +1,6 @@
 #include "library/app/main_drop_app.h"
 
+#include "library/app/about_app/about_app.h"
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
@@ -73,6 +74,18 @@ void MainDropApp::updateScreens()
 {
     // Hidden rather than covered, so that it takes no pointer events under the About or setup screen.
     _dropScreen->setVisible(!isAboutApp() && !isSetupApp());
+    // The About screen lives only while it is shown, so each visit asks for the version afresh.
+    if (isAboutApp() && !_aboutApp) {
+        _aboutApp = new AboutApp;
+        _stack->addWidget(_aboutApp);
+        _aboutApp->show();
+        _aboutApp->raise();
+    } else if (!isAboutApp() && _aboutApp) {
+        _stack->removeWidget(_aboutApp);
+        _aboutApp->hide();
+        _aboutApp->deleteLater();
+        _aboutApp = nullptr;
+    }
 }
 
 void MainDropApp::onItemsChanged()
@@ -146,6 +159,8 @@ void MainDropApp::shakeDetected(QPointF point)
         return;
     logger().log(QStringLiteral("Processing first shake detection"));
     _shakeShown = true;
+    // A shake is for dropping: the shelf, not the About screen, must take the drop.
+    isAboutApp() = false;
     runDetached(openAbovePointer(point), QStringLiteral("Opening the panel at the shake"));
 }
 

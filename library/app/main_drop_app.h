@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class AboutApp;
 class GrabHandle;
 class QHBoxLayout;
 class QStackedLayout;
@@ -28,6 +29,8 @@ public:
     GrabHandle *grabHandle() const { return _grabHandle; }
     QWidget *dropScreen() const { return _dropScreen; }
     QWidget *contentArea() const { return _contentArea; }
+    // The About screen while it is shown; none otherwise.
+    AboutApp *aboutApp() const { return _aboutApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -52,6 +55,7 @@ private:
     QWidget *_modeRow;
     QWidget *_contentArea;
     QWidget *_sidebarBox;
+    AboutApp *_aboutApp = nullptr;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
