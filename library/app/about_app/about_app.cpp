@@ -68,9 +68,16 @@ AboutApp::AboutApp(QWidget *parent) : QWidget(parent), _alive(std::make_shared<b
     setObjectName(QStringLiteral("AboutApp"));
     setAccessibleName(QStringLiteral("About Dropnest"));
 
+    // Created first, so that Tab reaches it before the screen's other controls.
+    _closeButton = new CloseButton(24, QStringLiteral("Close About"), this);
+    connect(_closeButton, &QAbstractButton::clicked, this,
+            [] { runDetached(closeAboutScreen(), QStringLiteral("Closing the About screen")); });
+
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("aboutScroll"));
     _scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes straight to the controls; the area scrolls to whichever has the focus.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);
     _scroll->viewport()->setAutoFillBackground(false);
@@ -80,11 +87,7 @@ AboutApp::AboutApp(QWidget *parent) : QWidget(parent), _alive(std::make_shared<b
 
     _dragStrip = new DragStrip(this);
     _dragStrip->setObjectName(QStringLiteral("aboutDragStrip"));
-    _closeButton = new CloseButton(24, QStringLiteral("Close About"), this);
-    connect(_closeButton, &QAbstractButton::clicked, this,
-            [] { runDetached(closeAboutScreen(), QStringLiteral("Closing the About screen")); });
-    // The close button comes first, then the screen's controls from top to bottom.
-    setTabOrder(_closeButton, _updateButton);
+    _closeButton->raise();
 
     runDetached(loadVersion(), QStringLiteral("Loading the version"));
 }

@@ -10,7 +10,7 @@ LicenceRow::LicenceRow(const Package &package, QWidget *parent) : PlainButton(pa
     setText(package.name);
     setAccessibleName(package.name + QStringLiteral(" ") + package.version);
     setAccessibleDescription(QStringLiteral("Shows the licence of ") + package.name);
-    setFixedHeight(height);
+    setFixedHeight(rowHeight);
     setMinimumWidth(120);
 }
 

@@ -9,7 +9,7 @@ class LicenceRow : public PlainButton
 {
     Q_OBJECT
 public:
-    static constexpr int height = 48;
+    static constexpr int rowHeight = 48;
 
     explicit LicenceRow(const Package &package, QWidget *parent = nullptr);
 

@@ -64,6 +64,15 @@ UpdateButton::UpdateButton(std::function<void()> check, QWidget *parent) : QWidg
     setObjectName(QStringLiteral("UpdateButton"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    _checking = new CheckingPill(this);
+    _updateAvailable = new GlassButton(QString(), QStringLiteral("Update Available"), _check, buttonLook(), this);
+    makeKeyboardPressable(_updateAvailable, QStringLiteral("Shows the new version and where to download it"));
+    _checkForUpdates = new GlassButton(QString(), QStringLiteral("Check for Updates →"), _check, buttonLook(), this);
+    makeKeyboardPressable(_checkForUpdates, QStringLiteral("Checks whether a newer version is available"));
+    for (QWidget *look : {_checking, static_cast<QWidget *>(_updateAvailable), static_cast<QWidget *>(_checkForUpdates)}) {
+        look->hide();
+        layout->addWidget(look);
+    }
     _checkingListener = isCheckingForUpdate().addListener([this] { rebuild(); });
     _availableListener = updateAvailable().addListener([this] { rebuild(); });
     _errorListener = updateError().addListener([this] { rebuild(); });
@@ -92,27 +101,17 @@ QString UpdateButton::title() const
 
 void UpdateButton::rebuild()
 {
-    _look = isCheckingForUpdate()  ? Look::checking
-            : updateAvailable()    ? Look::updateAvailable
-                                   : Look::checkForUpdates;
-    const bool hadFocus = _content && _content->hasFocus();
-    if (_content) {
-        _content->hide();
-        _content->deleteLater();
-    }
-    _button = nullptr;
-    if (_look == Look::checking) {
-        _content = new CheckingPill(this);
-    } else {
-        _button = new GlassButton(QString(), title(), _check, buttonLook(), this);
-        makeKeyboardPressable(_button, _look == Look::updateAvailable
-                                           ? QStringLiteral("Shows the new version and where to download it")
-                                           : QStringLiteral("Checks whether a newer version is available"));
-        _content = _button;
-    }
-    layout()->addWidget(_content);
-    _content->show();
-    if (hadFocus)
-        _content->setFocus();
-    setFixedSize(_content->sizeHint());
+    _look = isCheckingForUpdate() ? Look::checking : updateAvailable() ? Look::updateAvailable : Look::checkForUpdates;
+    QWidget *shown = _look == Look::checking          ? _checking
+                     : _look == Look::updateAvailable ? static_cast<QWidget *>(_updateAvailable)
+                                                      : static_cast<QWidget *>(_checkForUpdates);
+    // The pill takes no focus: a press that started a check gets its focus back when the check ends.
+    if (_button && _button->hasFocus())
+        _focusWhenDone = true;
+    _button = _look == Look::checking ? nullptr : static_cast<GlassButton *>(shown);
+    for (QWidget *look : {_checking, static_cast<QWidget *>(_updateAvailable), static_cast<QWidget *>(_checkForUpdates)})
+        look->setVisible(look == shown);
+    if (_button && std::exchange(_focusWhenDone, false))
+        _button->setFocus();
+    setFixedSize(shown->sizeHint());
 }

@@ -8,7 +8,7 @@
 
 class GlassButton;
 
-// The About screen's update button, rebuilt whenever a check starts or ends: an inactive "Checking..." with a
+// The About screen's update button, redrawn whenever a check starts or ends: an inactive "Checking..." with a
 // spinner while the updater checks; otherwise "Update Available" or "Check for Updates →", which runs `check`.
 class UpdateButton : public QWidget
 {
@@ -29,8 +29,12 @@ private:
 
     std::function<void()> _check;
     Look _look = Look::checkForUpdates;
-    QWidget *_content = nullptr;
+    // All three looks exist from the start, so that their place in the Tab order never changes.
+    QWidget *_checking;
+    GlassButton *_updateAvailable;
+    GlassButton *_checkForUpdates;
     GlassButton *_button = nullptr;
+    bool _focusWhenDone = false;
     ListenerId _checkingListener;
     ListenerId _availableListener;
     ListenerId _errorListener;
