@@ -1,6 +1,7 @@
 #include "library/app/main_drop_app.h"
 
 #include "library/app/crop_app/crop_app.h"
+#include "library/app/about_app/about_app.h"
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
@@ -90,6 +91,18 @@ void MainDropApp::updateScreens()
     _setupApp->setVisible(isSetupApp());
     if (isSetupApp())
         _setupApp->raise();
+    // The About screen lives only while it is shown, so each visit asks for the version afresh.
+    if (isAboutApp() && !_aboutApp) {
+        _aboutApp = new AboutApp;
+        _stack->addWidget(_aboutApp);
+        _aboutApp->show();
+        _aboutApp->raise();
+    } else if (!isAboutApp() && _aboutApp) {
+        _stack->removeWidget(_aboutApp);
+        _aboutApp->hide();
+        _aboutApp->deleteLater();
+        _aboutApp = nullptr;
+    }
 }
 
 void MainDropApp::onItemsChanged()
@@ -178,6 +191,8 @@ void MainDropApp::shakeDetected(QPointF point)
         return;
     logger().log(QStringLiteral("Processing first shake detection"));
     _shakeShown = true;
+    // A shake is for dropping: the shelf, not the About screen, must take the drop.
+    isAboutApp() = false;
     runDetached(openAbovePointer(point), QStringLiteral("Opening the panel at the shake"));
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CropApp;
+class AboutApp;
 class GrabHandle;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -35,6 +36,8 @@ public:
     QWidget *modePanel() const { return _modePanel; }
     CropApp *cropApp() const { return _cropApp; }
     SetupApp *setupApp() const { return _setupApp; }
+    // The About screen while it is shown; none otherwise.
+    AboutApp *aboutApp() const { return _aboutApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -64,6 +67,7 @@ private:
     QWidget *_modePanel = nullptr;
     AppMode _modePanelMode = AppMode::panel;
     SetupApp *_setupApp;
+    AboutApp *_aboutApp = nullptr;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
