@@ -8,6 +8,7 @@
 #include "library/utils/logger.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
@@ -97,6 +98,8 @@ void MainDropApp::rebuildModeRow()
     fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->setEndValue(mode == AppMode::panel ? 0.0 : 1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+    // The faded-out shelf of the bare sidebar takes no keyboard focus.
+    _contentArea->setEnabled(mode != AppMode::panel);
     layoutModeRow();
 }
 
@@ -130,6 +133,16 @@ void MainDropApp::enterEvent(QEnterEvent *)
 void MainDropApp::leaveEvent(QEvent *)
 {
     setHovered(false);
+}
+
+void MainDropApp::keyPressEvent(QKeyEvent *event)
+{
+    // Keys no control took end here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        runDetached(resetFrameAndHide(), QStringLiteral("resetFrameAndHide"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainDropApp::mouseMoveEvent(QMouseEvent *event)
