@@ -9,7 +9,7 @@ when no control matches.
     atspi_probe.py PID press --role ROLE --name NAME [--action Press]
                                                           runs the action of the first showing match
     atspi_probe.py PID nameless                           showing interactive controls without a name
-    atspi_probe.py PID focused                            the object that has the keyboard focus, or null
+    atspi_probe.py PID focused                            the innermost object with the keyboard focus, or null
     atspi_probe.py PID tree                               the whole tree, for reading
 
 An object is {"role", "name", "description", "states", "rect": [x, y, w, h] on the screen, "actions", "path"}.
@@ -129,11 +129,12 @@ def main():
         return 0
 
     if args.command == "focused":
+        # The innermost one: a list has the focus while one of its rows is the focused one.
+        focused = None
         for obj, path in walk(app):
             if obj.getState().contains(pyatspi.STATE_FOCUSED):
-                print(json.dumps(describe(obj, path)))
-                return 0
-        print(json.dumps(None))
+                focused = describe(obj, path)
+        print(json.dumps(focused))
         return 0
 
     def tree(obj, path):
