@@ -251,6 +251,49 @@ private Q_SLOTS:
         QVERIFY(session.app.waitForPanel([](const WindowInfo &w) { return !w.viewable; }));
     }
 
+    void shakeLeavesTheKeyboardWithTheDragSource()
+    {
+        Session session;
+        QVERIFY2(session.app.start(), qPrintable(session.app.error()));
+        QVERIFY(session.app.waitForLine(QStringLiteral("_MainDropAppState: initState"), 20000));
+        AppUnderTest &app = session.app;
+        // A window manager decides who has the keyboard, as on a desktop.
+        QProcess windowManager;
+        windowManager.setProcessEnvironment(app.environment());
+        windowManager.setStandardErrorFile(QProcess::nullDevice());
+        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY(QTest::qWaitFor([&] {
+            return app.runOnDisplay(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        }, 10000));
+        auto activeWindowName = [&app] {
+            const QString id = app.runOnDisplay(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+            return id.isEmpty() ? QString()
+                                : app.runOnDisplay(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed();
+        };
+
+        TestXDisplay x(app.display().toUtf8());
+        QString activeWhileOpen;
+        QString error;
+        const QString file = writeFile(app.home() + QStringLiteral("/draft.txt"), "text\n");
+        QVERIFY2(pinByDragging(app, x, {file}, &error, [&] {
+                     // The press that starts the drag has given the source the keyboard by now.
+                     activeWhileOpen = activeWindowName();
+                 }),
+                 qPrintable(error));
+        QCOMPARE(activeWhileOpen, QStringLiteral("drag-source"));
+
+        // A click into the panel gives it the keyboard.
+        WindowInfo panel;
+        QVERIFY(app.waitForPanel(isPinPanel, 10000, &panel));
+        x.moveTo(panel.geometry.center().x(), panel.geometry.top() + 20);
+        x.press();
+        x.release();
+        QVERIFY(QTest::qWaitFor([&] { return activeWindowName() == QStringLiteral("Dropnest"); }, 10000));
+        windowManager.terminate();
+        windowManager.waitForFinished(3000);
+    }
+
     void enterOpensTheFocusedItemWithItsApplication()
     {
         Session session;

@@ -7,10 +7,14 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 // Pins `files` as a user does: drags them out of another program (the drag_source helper at (100, 600)), shakes
 // the pointer so the panel opens above it, and lets go over the panel's pin button. The panel then shows the
 // shelf in `pin` mode with the files selected. False, with the program's output in `error`, when a step fails.
-inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList &files, QString *error)
+// `whileOpen` runs once the panel shows, with the drag still under way.
+inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList &files, QString *error,
+                          const std::function<void()> &whileOpen = {})
 {
     QStringList arguments{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600")};
     for (const QString &file : files)
@@ -43,6 +47,8 @@ inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList 
     WindowInfo panel;
     if (!app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.width() == 66; }, 10000, &panel))
         return fail(QStringLiteral("the shake did not open the panel"));
+    if (whileOpen)
+        whileOpen();
 
     // Into the panel, over its first side button, and let go.
     const QPoint target = panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40);
