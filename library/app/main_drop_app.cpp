@@ -12,6 +12,7 @@
 #include "library/utils/logger.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
@@ -128,6 +129,8 @@ void MainDropApp::rebuildModeRow()
     fade->setEndValue(mode == AppMode::panel ? 0.0 : 1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     showModePanel(mode);
+    // The faded-out shelf of the bare sidebar takes no keyboard focus.
+    _contentArea->setEnabled(mode != AppMode::panel);
     layoutModeRow();
 }
 
@@ -175,6 +178,16 @@ void MainDropApp::enterEvent(QEnterEvent *)
 void MainDropApp::leaveEvent(QEvent *)
 {
     setHovered(false);
+}
+
+void MainDropApp::keyPressEvent(QKeyEvent *event)
+{
+    // Keys no control took end here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        runDetached(resetFrameAndHide(), QStringLiteral("resetFrameAndHide"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainDropApp::mouseMoveEvent(QMouseEvent *event)

@@ -43,6 +43,7 @@ QProcessEnvironment AppUnderTest::environment() const
     env.insert(QStringLiteral("DISPLAY"), _xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(_extraEnvironment);
     return env;
 }
 

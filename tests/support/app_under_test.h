@@ -38,6 +38,9 @@ public:
     QString tempDir() const { return _home.filePath(QStringLiteral("tmp")); }
     QString error() const { return _error; }
     QProcessEnvironment environment() const;
+    // Variables added to the program's environment (and the helpers'), e.g. a bus address; before start().
+    void addEnvironment(const QString &name, const QString &value) { _extraEnvironment.insert(name, value); }
+    qint64 pid() const { return _program.processId(); }
 
     // Console lines printed so far (standard output and error), read as they come.
     QStringList lines();
@@ -71,4 +74,5 @@ private:
     QByteArray _partial;
     QStringList _lines;
     QString _error;
+    QProcessEnvironment _extraEnvironment;
 };

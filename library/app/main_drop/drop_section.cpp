@@ -5,6 +5,7 @@
 #include "library/app/main_drop/select_all_checkbox.h"
 #include "library/app/main_drop/shelf_items.h"
 #include "library/app/main_drop/shelf_view.h"
+#include "library/elements/accessible_control.h"
 #include "library/elements/appearance.h"
 #include "library/elements/drop_target.h"
 #include "library/elements/tween.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QDebug>
 #include <QFileInfo>
+#include <QDesktopServices>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -141,6 +143,10 @@ public:
     {
         setObjectName(QStringLiteral("emptyText"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        accessibility::Control control;
+        control.role = QAccessible::StaticText;
+        accessibility::describe(this, control);
+        setAccessibleName(text());
     }
 
     static QString text() { return QStringLiteral("Drop files here"); }
@@ -214,6 +220,14 @@ DropSection::DropSection(QWidget *parent) : QWidget(parent)
     view.onRemove = [this](const QString &item) { onRemove(item); };
     view.onDragOut = [this](const QString &item) { dragOut(item); };
     view.onReveal = [this](const QString &item) { revealItem(item); };
+    view.onOpen = [this](const QString &item) { openItem(item); };
+    view.onSelectAll = [this] { performAction(DropAction::selectAll); };
+    view.onRemoveKey = [this](const std::optional<QString> &focused) {
+        if (!selectedItems().value().isEmpty())
+            performAction(DropAction::removeSelected);
+        else if (focused)
+            onRemove(*focused);
+    };
     view.onHoverEnter = [this] {
         _itemHovered = true;
         _view->setSectionHovered(true);
@@ -546,6 +560,14 @@ void DropSection::dragOut(const QString &item)
     }
     _draggedItem = item;
     dropChannel().performDragSession({item});
+}
+
+void DropSection::openItem(const QString &item)
+{
+    const QUrl url = item.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(item) : QUrl(item);
+    logger().log(QStringLiteral("Opening item: ") + item);
+    if (!QDesktopServices::openUrl(url))
+        logger().log(QStringLiteral("Error opening file: no application could be started for ") + item, LogLevel::error);
 }
 
 void DropSection::revealItem(const QString &item)
