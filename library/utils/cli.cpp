@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +72,13 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
 {
     const QStringList secrets = options.secrets;
     const bool processing = options.kind == ProcessKind::processing;
+    // A command line ends at a NUL character: whatever followed it would be lost, or read apart from its quotes.
+    const auto holdsNul = [](const QString &text) { return text.contains(QChar(0)); };
+    if (holdsNul(command) || std::any_of(arguments.cbegin(), arguments.cend(), holdsNul)) {
+        const QString message = QStringLiteral("An argument holds a NUL character, which no command line can carry");
+        logger().log(QStringLiteral("[Native Process] Error: ") + message, LogLevel::error);
+        throw RunError(command, arguments, message, secrets);
+    }
     QStringList quoted;
     quoted.reserve(arguments.size());
     for (const QString &argument : std::as_const(arguments))
@@ -127,6 +135,15 @@ void Cli::cancel()
 {
     runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
     logger().log(QStringLiteral("Process canceled"));
+}
+
+QCoro::Task<> Cli::reloadEnvironment()
+{
+    try {
+        co_await dropChannel().invoke(QStringLiteral("reloadLoginEnvironment"));
+    } catch (const std::exception &error) {
+        logger().log(QStringLiteral("[CLI] Error reloading the environment: ") + errorText(error), LogLevel::warning);
+    }
 }
 
 QCoro::Task<QString> Cli::toolCommand(QString toolId)

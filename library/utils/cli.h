@@ -14,9 +14,9 @@
 
 struct CliTool;
 
-// The app library's one way to run external tools: through the host's process runner, under the user's login
-// shell. It also finds the tools' paths at start-up, asks media durations and names outputs so that nothing is
-// overwritten.
+// The app library's one way to run external tools: through the host's process runner, which has /bin/sh read each
+// command line in the environment of the user's login shell. It also finds the tools' paths at start-up, asks media
+// durations and names outputs so that nothing is overwritten.
 //
 // Every run is a processing run unless its options say probe. The user's cancel stops processing runs (the
 // tool and everything it started) and a processing run is refused while another one is under way; probes, the
@@ -47,6 +47,10 @@ public:
 
     // Stops the running processing tools; does not wait for the host's answer.
     void cancel();
+
+    // Has the host read the login shell's environment again, for when a tool was not found or a tool path changed,
+    // and waits until it has. Never raises: a host that cannot reload keeps the environment it has.
+    QCoro::Task<> reloadEnvironment();
 
     // The command that starts a catalogue tool: the path stored for it, quoted for the shell, when one is set
     // and a file is there; its bare executable name otherwise.

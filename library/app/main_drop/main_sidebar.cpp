@@ -27,11 +27,12 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
     column->setSpacing(spacing);
     column->addStretch(1);
 
-    auto add = [&](const QString &icon, const QString &name, const QString &description,
+    auto add = [&](const QString &icon, const QString &name, const QString &title, const QString &description,
                    std::function<void(const QStringList &)> onDrop, std::function<void()> onTap) {
         SideButton::Config config;
         config.icon = icon;
         config.name = name;
+        config.title = title;
         config.description = description;
         config.onDrop = std::move(onDrop);
         config.onTap = std::move(onTap);
@@ -42,13 +43,13 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
         column->addWidget(new NativeTooltip(button, description), 0, Qt::AlignHCenter);
     };
 
-    add(QString::fromLatin1(icons::pin), QStringLiteral("pin"), QStringLiteral("Drop files here to pin them"),
+    add(QString::fromLatin1(icons::pin), QStringLiteral("pin"), QStringLiteral("Pin"), QStringLiteral("Drop files here to pin them"),
         [this](const QStringList &dropped) {
             pinItems(dropped);
             changeMode(AppMode::pin);
         },
         [this] { changeMode(AppMode::pin); });
-    add(QString::fromLatin1(icons::minify), QStringLiteral("minify"),
+    add(QString::fromLatin1(icons::minify), QStringLiteral("minify"), QStringLiteral("Minify"),
         QStringLiteral("Drop images and videos here to minify their size"),
         [this](const QStringList &dropped) {
             handleAction(
@@ -60,7 +61,7 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
                 dropped);
         },
         [this] { handleAction([this] { changeMode(AppMode::minify); }); });
-    add(QString::fromLatin1(icons::archive), QStringLiteral("archive"),
+    add(QString::fromLatin1(icons::archive), QStringLiteral("archive"), QStringLiteral("Archive"),
         QStringLiteral("Drop files here to archive them into a .zip"),
         [this](const QStringList &dropped) {
             handleAction(
@@ -71,7 +72,8 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
                 dropped);
         },
         [this] { handleAction([this] { changeMode(AppMode::archive); }); });
-    add(QString::fromLatin1(icons::misc), QStringLiteral("misc"), QStringLiteral("Drop files here to open other tools"),
+    add(QString::fromLatin1(icons::misc), QStringLiteral("misc"), QStringLiteral("Tools"),
+        QStringLiteral("Drop files here to open other tools"),
         [this](const QStringList &dropped) {
             handleAction(
                 [this, dropped] {
