@@ -228,7 +228,8 @@ QCoro::Task<> Cli::setup(cliSetup::OnError onError, cliSetup::OnProgress onProgr
         options.kind = kind;
         co_return co_await this->run(command, arguments, options);
     };
-    co_await cliSetup::setup(std::move(onError), std::move(onProgress), std::move(onComplete), run);
+    auto reload = [this]() -> QCoro::Task<> { co_await reloadEnvironment(); };
+    co_await cliSetup::setup(std::move(onError), std::move(onProgress), std::move(onComplete), run, reload);
 }
 
 QString Cli::_getUniqueFilePath(const QString &path, const std::optional<QString> &extension,
