@@ -205,10 +205,16 @@ QCoro::Task<bool> CliToolAvailabilityService::_checkToolAvailability(QString too
 
         if (path && !path->isEmpty()) {
             print(QStringLiteral("[CLI_AVAIL] Checking ") + tool + QStringLiteral(" at custom path: ") + *path);
-            // A stored path that exists answers without running anything: that keeps the periodic pass cheap.
-            if (QFileInfo::exists(*path)) {
+            // A stored file answers without running anything: that keeps the periodic pass cheap. The tool
+            // runner runs a stored file whatever it is, so one that cannot be run leaves the tool unusable.
+            const QFileInfo file(*path);
+            if (file.isFile() && file.isExecutable()) {
                 print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" found at custom path"));
                 co_return true;
+            }
+            if (file.isFile()) {
+                print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" at custom path is not executable"));
+                co_return false;
             }
             print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" not found at custom path, checking system PATH..."));
         } else {

@@ -8,6 +8,7 @@
 #include "library/utils/logger.h"
 #include "library/utils/platform_exception.h"
 #include "library/services/settings_service.h"
+#include "library/state.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -219,6 +220,17 @@ QCoro::Task<bool> Cli::isFFprobeAvailable()
     co_return co_await isOnSearchPath(executable, logPrefix);
 }
 
+QCoro::Task<> Cli::setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete)
+{
+    auto run = [this](QString command, QStringList arguments, ProcessKind kind) -> QCoro::Task<RunResult> {
+        RunOptions options;
+        options.noThrow = true;
+        options.kind = kind;
+        co_return co_await this->run(command, arguments, options);
+    };
+    co_await cliSetup::setup(std::move(onError), std::move(onProgress), std::move(onComplete), run);
+}
+
 QString Cli::_getUniqueFilePath(const QString &path, const std::optional<QString> &extension,
                                 const std::optional<QString> &suffix)
 {
@@ -233,7 +245,30 @@ Cli &cli()
 
 QCoro::Task<> initCli()
 {
+    if (setupError().value()) {
+        // In this order the screen goes from the failure straight to the welcome view, with nothing between.
+        setupStep() = std::nullopt;
+        setupSuccess() = std::nullopt;
+        setupError() = std::nullopt;
+    }
     co_await cli().init();
+    auto onError = [](const QString &message, SetupStep step) {
+        logger().log(QStringLiteral("Setup error at ") + setupStepMessage(step) + QStringLiteral(": ") + message,
+                     LogLevel::error);
+        cliSetup::setLastErrorMessage(message);
+        setupError() = step;
+        setupSuccess() = false;
+    };
+    auto onProgress = [](SetupStep step) {
+        logger().log(QStringLiteral("Setup progress: ") + setupStepMessage(step) + QStringLiteral(" (") +
+                     QString::number(setupStepFraction(step)) + QLatin1Char(')'));
+        setupStep() = step;
+    };
+    auto onComplete = [] {
+        logger().log(QStringLiteral("Setup completed"));
+        setupSuccess() = true;
+    };
+    runDetached(cli().setup(onError, onProgress, onComplete), QStringLiteral("[_CliSetup] setup"));
 }
 
 #include "cli.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/utils/cli/run_result.h"
+#include "library/utils/cli/setup.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -60,6 +61,9 @@ public:
     QCoro::Task<bool> isFFmpegAvailable();
     QCoro::Task<bool> isFFprobeAvailable();
 
+    // The guided tool setup, its commands run here with non-zero exit codes returned.
+    QCoro::Task<> setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete);
+
 private:
     // For the operations (nested classes): see cliPaths::uniqueFilePath.
     static QString _getUniqueFilePath(const QString &path, const std::optional<QString> &extension = std::nullopt,
@@ -77,5 +81,7 @@ private:
 // The program's one runner, created on first use.
 Cli &cli();
 
-// Start-up's tool-runner step: the runner and its detection of tool paths.
+// Start-up's tool-runner step: the runner and its detection of tool paths, then the tool setup in the background,
+// which publishes its progress and outcome in `setupStep`, `setupSuccess` and `setupError`. Also what "Start
+// Setup" and "Try Again" run.
 QCoro::Task<> initCli();

@@ -53,6 +53,8 @@ public:
         _loginShell = shell;
     }
     const QString &loginShell() const { return _loginShell; }
+    // For a test that answers more of the drop channel's requests itself.
+    RequestRouter &dropRequests() { return _dropRequests; }
 
     // Tells the app library that the user changed a setting, as the settings window does.
     void sendSettingChanged(const QString &key, const engine::Value &value)

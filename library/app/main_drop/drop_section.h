@@ -59,6 +59,8 @@ public:
     void toggleSelection(const QString &item);
     void dragOut(const QString &item);
     void revealItem(const QString &item);
+    // Opens the item with the desktop's default application for it (the browser for an address).
+    void openItem(const QString &item);
 
     DropSectionHeader *header() const { return _header; }
     ShelfView *view() const { return _view; }
