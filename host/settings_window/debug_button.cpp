@@ -44,8 +44,11 @@ DebugButton::DebugButton(const Spec &spec, QWidget *parent) : QPushButton(parent
     settingsPalette::markSecondary(description);
     column->addWidget(description);
 
-    for (QLabel *label : {_title, description})
+    for (QLabel *label : {_title, description}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // On a button, children would take the button's text role; these are drawn as window text.
+        label->setForegroundRole(QPalette::WindowText);
+    }
     applyTitleColor();
 }
 

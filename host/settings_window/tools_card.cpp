@@ -135,7 +135,9 @@ ToolPathRow *ToolsCard::row(const QString &key) const
 
 void ToolsCard::browse(ToolPathRow *row)
 {
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Select ") + row->spec().browseName + QStringLiteral(" binary"));
+    const QFileInfo current(row->path());
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Select ") + row->spec().browseName + QStringLiteral(" binary"),
+                                   current.isFile() ? current.absolutePath() : QStringLiteral("/usr/bin"));
     dialog->setObjectName(QStringLiteral("browseDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Our own dialog: the desktop's may not be able to offer only files that can be run.
@@ -143,8 +145,6 @@ void ToolsCard::browse(ToolPathRow *row)
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setProxyModel(new ExecutableFilesOnly(dialog));
-    const QFileInfo current(row->path());
-    dialog->setDirectory(current.isFile() ? current.absolutePath() : QStringLiteral("/usr/bin"));
     QPointer<ToolPathRow> target(row);
     connect(dialog, &QFileDialog::fileSelected, this, [target](const QString &file) {
         const QFileInfo chosen(file);
