@@ -12,6 +12,7 @@
 #include "host/settings_window/settings_window_controller.h"
 #include "library/services/settings_service.h"
 #include "library/utils/async.h"
+#include "tests/support/message_boxes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -117,14 +118,11 @@ inline QList<SettingsWindow *> openSettingsWindows()
     return windows;
 }
 
-// The alert on screen now, or none.
+using testSupport::buttonTitles;
+
 inline QMessageBox *shownAlert()
 {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
+    return testSupport::shownMessageBox();
 }
 
 // Waits for an alert; none after a while gives a null pointer.
@@ -134,14 +132,6 @@ inline QMessageBox *waitForAlert()
     for (int tries = 0; tries < 200 && !(box = shownAlert()); ++tries)
         QTest::qWait(25);
     return box;
-}
-
-inline QStringList buttonTitles(QMessageBox *box)
-{
-    QStringList titles;
-    for (QAbstractButton *button : box->buttons())
-        titles << button->text();
-    return titles;
 }
 
 // Presses the alert's button `title` and waits for the alert to go.

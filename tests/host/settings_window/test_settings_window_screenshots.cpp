@@ -2,12 +2,14 @@
 // <build>/artifacts, each with the facts it must show.
 #include "settings_window_fixture.h"
 
+#include "host/settings_window/debug_button.h"
 #include "host/settings_window/general_card.h"
 #include "host/settings_window/maintenance_card.h"
 #include "host/settings_window/settings_card.h"
 #include "host/settings_window/settings_palette.h"
 #include "host/settings_window/tool_path_row.h"
 #include "host/settings_window/tools_card.h"
+#include "tests/support/test_appearance.h"
 
 #include <QFile>
 #include <QPalette>
@@ -45,17 +47,7 @@ private:
 
     void setDark(bool dark)
     {
-        QPalette palette = _light;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(58, 58, 60));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-            palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 90));
-        }
-        QApplication::setPalette(palette);
+        testSupport::applyAppearance(_light, dark);
         QTest::qWait(100);
     }
 
@@ -157,6 +149,12 @@ private Q_SLOTS:
         }
         QVERIFY(ink);
 
+        if (id == u"debug") {
+            // The destructive tile is red whatever its tint; the others keep theirs.
+            MaintenanceCard *maintenance = _window->maintenanceCard();
+            QCOMPARE(maintenance->tile(QStringLiteral("Reset Settings"))->symbolColor(), settingsPalette::tint(settingsPalette::Tint::red));
+            QCOMPARE(maintenance->tile(QStringLiteral("Export Debug Info"))->symbolColor(), settingsPalette::tint(settingsPalette::Tint::green));
+        }
         if (id == u"cli") {
             ToolPathRow *magick = _window->toolsCard()->row(QStringLiteral("imagemagickPath"));
             QVERIFY(!magick->problem().isEmpty());

@@ -6,6 +6,7 @@
 #include "library/elements/glass_button.h"
 #include "library/services/settings_service.h"
 #include "library/utils/app_context.h"
+#include "tests/support/message_boxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,14 +22,7 @@ class TestInstallPromptFallback : public QObject
 private:
     engine::Messenger _messenger;
 
-    static QMessageBox *shownDialog()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-                return box;
-        }
-        return nullptr;
-    }
+    static QMessageBox *shownDialog() { return testSupport::shownMessageBox(); }
 
 private Q_SLOTS:
     void initTestCase() { appContext::set(_messenger.appEndpoint(), nullptr); }

@@ -9,6 +9,7 @@
 #include "library/elements/glass_button.h"
 #include "library/elements/side_button.h"
 #include "tests/library/shelf/shelf_fixture.h"
+#include "tests/support/test_appearance.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -52,16 +53,7 @@ private:
 
     void setDark(bool dark)
     {
-        QPalette palette = _lightPalette;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QApplication::setPalette(palette);
+        testSupport::applyAppearance(_lightPalette, dark);
         settle(100);
     }
 
