@@ -88,7 +88,7 @@ private Q_SLOTS:
         QStringList names;
         QStringList placeholders;
         for (ToolPathRow *row : settings->toolsCard()->rows()) {
-            names << row->spec().toolName;
+            names << row->info().toolName;
             placeholders << row->field()->placeholderText();
             QCOMPARE(row->findButton()->text(), QStringLiteral("Find"));
             QCOMPARE(row->installButton()->text(), QStringLiteral("Install"));
