@@ -7,12 +7,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-DebugButton::DebugButton(const Spec &spec, QWidget *parent) : QPushButton(parent), _spec(spec)
+DebugButton::DebugButton(const Content &info, QWidget *parent) : QPushButton(parent), _info(info)
 {
     setObjectName(QStringLiteral("debugButton"));
-    setAccessibleName(spec.title);
-    setAccessibleDescription(spec.description);
-    setToolTip(spec.description);
+    setAccessibleName(info.title);
+    setAccessibleDescription(info.description);
+    setToolTip(info.description);
     setAutoDefault(false);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -24,11 +24,11 @@ DebugButton::DebugButton(const Spec &spec, QWidget *parent) : QPushButton(parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(8, 12, 8, 12);
     column->setSpacing(6);
-    _symbol = new SymbolTile(spec.symbol, spec.isDestructive ? settingsPalette::Tint::red : spec.tint, 20, 40, this);
+    _symbol = new SymbolTile(info.symbol, info.isDestructive ? settingsPalette::Tint::red : info.tint, 20, 40, this);
     _symbol->setCircular(true);
     column->addWidget(_symbol, 0, Qt::AlignHCenter);
 
-    _title = new QLabel(spec.title, this);
+    _title = new QLabel(info.title, this);
     QFont titleFont = _title->font();
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
@@ -36,7 +36,7 @@ DebugButton::DebugButton(const Spec &spec, QWidget *parent) : QPushButton(parent
     _title->setAlignment(Qt::AlignCenter);
     column->addWidget(_title);
 
-    auto *description = new QLabel(spec.description, this);
+    auto *description = new QLabel(info.description, this);
     QFont descriptionFont = description->font();
     descriptionFont.setPixelSize(11);
     description->setFont(descriptionFont);
@@ -44,8 +44,11 @@ DebugButton::DebugButton(const Spec &spec, QWidget *parent) : QPushButton(parent
     settingsPalette::markSecondary(description);
     column->addWidget(description);
 
-    for (QLabel *label : {_title, description})
+    for (QLabel *label : {_title, description}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // On a button, children would take the button's text role; these are drawn as window text.
+        label->setForegroundRole(QPalette::WindowText);
+    }
     applyTitleColor();
 }
 
@@ -64,7 +67,7 @@ void DebugButton::changeEvent(QEvent *event)
 void DebugButton::applyTitleColor()
 {
     // The title of a destructive tile is red in either appearance.
-    if (!_spec.isDestructive)
+    if (!_info.isDestructive)
         return;
     QPalette palette = _title->palette();
     palette.setColor(QPalette::WindowText, settingsPalette::tint(settingsPalette::Tint::red));

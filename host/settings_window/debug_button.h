@@ -13,7 +13,7 @@ class DebugButton : public QPushButton
 {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Content {
         QString title;
         QString description;
         QString symbol;
@@ -21,9 +21,9 @@ public:
         bool isDestructive;
     };
 
-    explicit DebugButton(const Spec &spec, QWidget *parent = nullptr);
+    explicit DebugButton(const Content &info, QWidget *parent = nullptr);
 
-    const Spec &spec() const { return _spec; }
+    const Content &info() const { return _info; }
     QColor symbolColor() const;
 
 protected:
@@ -33,7 +33,7 @@ protected:
 private:
     void applyTitleColor();
 
-    Spec _spec;
+    Content _info;
     SymbolTile *_symbol;
     QLabel *_title;
 };

@@ -5,7 +5,6 @@
 #include "host/settings_window/autostart_entry.h"
 #include "host/settings_window/which_search.h"
 
-#include <QCoreApplication>
 #include <QSysInfo>
 
 #include <memory>
@@ -40,7 +39,8 @@ QString build(const QDateTime &generated, const QList<std::pair<QString, bool>> 
 {
     const engine::Value showIcon = SettingsBridge::getSetting(QString::fromLatin1(settingsKeys::showMenuBarIcon));
     const engine::Value theme = SettingsBridge::getSetting(QString::fromLatin1(settingsKeys::theme));
-    const QString version = QCoreApplication::applicationVersion();
+    // The version the program was built as.
+    const QString version = QStringLiteral(DROPNEST_VERSION);
 
     QStringList lines;
     lines << QStringLiteral("Dropnest Debug Information");

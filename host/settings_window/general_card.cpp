@@ -48,10 +48,10 @@ GeneralCard::GeneralCard(QWidget *parent)
                  [this](bool on) { changeShowMenuBarIcon(on); });
 }
 
-void GeneralCard::addToggleRow(const QString &key, const SettingsToggleRow::Spec &spec, std::function<bool()> stored,
+void GeneralCard::addToggleRow(const QString &key, const SettingsToggleRow::Content &info, std::function<bool()> stored,
                                std::function<void(bool)> onChange)
 {
-    auto *row = new SettingsToggleRow(spec, stored(), std::move(onChange), this);
+    auto *row = new SettingsToggleRow(info, stored(), std::move(onChange), this);
     row->setObjectName(QStringLiteral("toggleRow_") + key);
     content()->addWidget(row);
     _rows.append({key, row, [row, stored] { row->setOn(stored()); }, [row] { return engine::Value(row->isOn()); }});

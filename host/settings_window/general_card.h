@@ -29,7 +29,7 @@ private:
     };
 
     // A switch bound to `key`: `stored` reads what it shows, `onChange` takes the user's changes.
-    void addToggleRow(const QString &key, const SettingsToggleRow::Spec &spec, std::function<bool()> stored,
+    void addToggleRow(const QString &key, const SettingsToggleRow::Content &info, std::function<bool()> stored,
                       std::function<void(bool)> onChange);
     void changeLaunchAtLogin(bool on);
     void changeShowMenuBarIcon(bool on);

@@ -99,7 +99,10 @@ bool writeReport(const QString &path, const QString &text, QString *error)
 
 void exportDebugInfo(QWidget *window)
 {
-    auto *dialog = new QFileDialog(window, QStringLiteral("Export Debug Information"));
+    // An existing folder from the start, or the dialog would first show whichever folder it showed last time.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto *dialog = new QFileDialog(window, QStringLiteral("Export Debug Information"),
+                                   QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog->setObjectName(QStringLiteral("exportDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -107,7 +110,6 @@ void exportDebugInfo(QWidget *window)
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("Plain text (*.txt)"));
     dialog->setDefaultSuffix(QStringLiteral("txt"));
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->selectFile(debugReport::proposedFileName(QDateTime::currentDateTimeUtc()));
     QPointer<QWidget> owner(window);
     QObject::connect(dialog, &QFileDialog::fileSelected, window, [owner](const QString &path) {

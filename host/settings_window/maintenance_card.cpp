@@ -13,7 +13,7 @@ MaintenanceCard::MaintenanceCard(std::function<void()> reset, QWidget *parent)
 {
     using settingsPalette::Tint;
     struct Tile {
-        DebugButton::Spec spec;
+        DebugButton::Content info;
         std::function<void()> action;
     };
     const QList<Tile> tiles{
@@ -31,7 +31,7 @@ MaintenanceCard::MaintenanceCard(std::function<void()> reset, QWidget *parent)
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
     for (qsizetype i = 0; i < tiles.size(); ++i) {
-        auto *button = new DebugButton(tiles[i].spec, this);
+        auto *button = new DebugButton(tiles[i].info, this);
         connect(button, &QPushButton::clicked, this, tiles[i].action);
         grid->addWidget(button, int(i / 2), int(i % 2));
         _tiles.append(button);
@@ -42,7 +42,7 @@ MaintenanceCard::MaintenanceCard(std::function<void()> reset, QWidget *parent)
 DebugButton *MaintenanceCard::tile(const QString &title) const
 {
     for (DebugButton *button : _tiles) {
-        if (button->spec().title == title)
+        if (button->info().title == title)
             return button;
     }
     return nullptr;

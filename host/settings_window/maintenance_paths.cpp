@@ -10,7 +10,7 @@ namespace {
 QString stateHome()
 {
     const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG ignores a relative path here.
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;
     return QDir::home().filePath(QStringLiteral(".local/state"));

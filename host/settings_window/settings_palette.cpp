@@ -34,10 +34,13 @@ QColor tint(Tint tint)
 QColor cardBackground()
 {
     const QPalette palette = QGuiApplication::palette();
-    // Some styles give base and window the same colour; keep the card apart from the background.
+    // Light: the base colour of fields, white on a grey window. Dark: a step above the window, so that the fields
+    // (base) stand out from the card as they do in light appearance.
+    if (isDark())
+        return palette.color(QPalette::Window).lighter(130);
     QColor base = palette.color(QPalette::Base);
     if (base == palette.color(QPalette::Window))
-        base = isDark() ? base.lighter(125) : base.lighter(104);
+        base = base.lighter(104);
     return base;
 }
 

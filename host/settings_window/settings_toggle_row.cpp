@@ -8,22 +8,22 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-SettingsToggleRow::SettingsToggleRow(const Spec &spec, bool isOn, std::function<void(bool)> onChange, QWidget *parent)
+SettingsToggleRow::SettingsToggleRow(const Content &info, bool isOn, std::function<void(bool)> onChange, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new SymbolTile(spec.symbol, spec.tint, 16, 28, this));
+    row->addWidget(new SymbolTile(info.symbol, info.tint, 16, 28, this));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(spec.title, this);
+    auto *title = new QLabel(info.title, this);
     QFont titleFont = title->font();
     titleFont.setPixelSize(16);
     titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
-    auto *description = new QLabel(spec.description, this);
+    auto *description = new QLabel(info.description, this);
     QFont descriptionFont = description->font();
     descriptionFont.setPixelSize(13);
     description->setFont(descriptionFont);
@@ -35,9 +35,9 @@ SettingsToggleRow::SettingsToggleRow(const Spec &spec, bool isOn, std::function<
 
     _switch = new ToggleSwitch(this);
     _switch->setObjectName(QStringLiteral("switch"));
-    _switch->setAccessibleName(spec.title);
-    _switch->setAccessibleDescription(spec.description);
-    _switch->setToolTip(spec.description);
+    _switch->setAccessibleName(info.title);
+    _switch->setAccessibleDescription(info.description);
+    _switch->setToolTip(info.description);
     _switch->setChecked(isOn);
     title->setBuddy(_switch);
     row->addWidget(_switch, 0, Qt::AlignVCenter);

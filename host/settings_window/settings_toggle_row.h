@@ -14,14 +14,14 @@ class SettingsToggleRow : public QWidget
 {
     Q_OBJECT
 public:
-    struct Spec {
+    struct Content {
         QString title;
         QString description;
         QString symbol;
         settingsPalette::Tint tint;
     };
 
-    SettingsToggleRow(const Spec &spec, bool isOn, std::function<void(bool)> onChange, QWidget *parent = nullptr);
+    SettingsToggleRow(const Content &info, bool isOn, std::function<void(bool)> onChange, QWidget *parent = nullptr);
 
     bool isOn() const;
     void setOn(bool on);

@@ -30,11 +30,11 @@ QPushButton *smallButton(const QString &title, const QString &description, QWidg
 
 } // namespace
 
-ToolPathRow::ToolPathRow(const ToolRowSpec &spec, const QString &path, QWidget *parent)
-    : QWidget(parent), _spec(spec)
+ToolPathRow::ToolPathRow(const ToolRowInfo &info, const QString &path, QWidget *parent)
+    : QWidget(parent), _info(info)
 {
-    setObjectName(QStringLiteral("toolRow_") + spec.key);
-    setAccessibleName(spec.toolName);
+    setObjectName(QStringLiteral("toolRow_") + info.key);
+    setAccessibleName(info.toolName);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -42,23 +42,23 @@ ToolPathRow::ToolPathRow(const ToolRowSpec &spec, const QString &path, QWidget *
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(new SymbolTile(spec.symbol, spec.tint, 16, 0, this));
-    auto *name = new QLabel(spec.toolName, this);
+    top->addWidget(new SymbolTile(info.symbol, info.tint, 16, 0, this));
+    auto *name = new QLabel(info.toolName, this);
     QFont nameFont = name->font();
     nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::DemiBold);
     name->setFont(nameFont);
     top->addWidget(name, 1);
-    const QString executable = spec.findNames.first();
+    const QString executable = info.findNames.first();
     _find = smallButton(QStringLiteral("Find"), QStringLiteral("Search your PATH for ") + executable, this);
-    _install = smallButton(QStringLiteral("Install"), QStringLiteral("Open the installation guide of ") + spec.toolName, this);
-    _browse = smallButton(QStringLiteral("Browse"), QStringLiteral("Choose the ") + spec.browseName + QStringLiteral(" binary"), this);
+    _install = smallButton(QStringLiteral("Install"), QStringLiteral("Open the installation guide of ") + info.toolName, this);
+    _browse = smallButton(QStringLiteral("Browse"), QStringLiteral("Choose the ") + info.browseName + QStringLiteral(" binary"), this);
     top->addWidget(_find);
     top->addWidget(_install);
     top->addWidget(_browse);
     column->addLayout(top);
 
-    auto *description = new QLabel(spec.description, this);
+    auto *description = new QLabel(info.description, this);
     QFont descriptionFont = description->font();
     descriptionFont.setPixelSize(12);
     description->setFont(descriptionFont);
@@ -70,8 +70,8 @@ ToolPathRow::ToolPathRow(const ToolRowSpec &spec, const QString &path, QWidget *
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(13);
     _field->setFont(mono);
-    _field->setPlaceholderText(QStringLiteral("Path to ") + spec.toolName.toLower() + QStringLiteral(" binary"));
-    _field->setAccessibleName(spec.toolName + QStringLiteral(" path"));
+    _field->setPlaceholderText(QStringLiteral("Path to ") + info.toolName.toLower() + QStringLiteral(" binary"));
+    _field->setAccessibleName(info.toolName + QStringLiteral(" path"));
     _field->setClearButtonEnabled(true);
     name->setBuddy(_field);
     column->addWidget(_field);
@@ -149,6 +149,6 @@ void ToolPathRow::showProblem()
     QPalette palette = _problem->palette();
     palette.setColor(QPalette::WindowText, settingsPalette::tint(settingsPalette::Tint::orange));
     _problem->setPalette(palette);
-    _field->setAccessibleDescription(text.isEmpty() ? _spec.description : _spec.description + QStringLiteral(". ") + text);
+    _field->setAccessibleDescription(text.isEmpty() ? _info.description : _info.description + QStringLiteral(". ") + text);
     _field->setToolTip(_field->accessibleDescription());
 }

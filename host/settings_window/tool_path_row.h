@@ -24,10 +24,10 @@ public:
         std::function<void()> onInstall;
     };
 
-    ToolPathRow(const ToolRowSpec &spec, const QString &path, QWidget *parent = nullptr);
+    ToolPathRow(const ToolRowInfo &info, const QString &path, QWidget *parent = nullptr);
     void setActions(Actions actions) { _actions = std::move(actions); }
 
-    const ToolRowSpec &spec() const { return _spec; }
+    const ToolRowInfo &info() const { return _info; }
     QString path() const;
     // Shows a stored path; reports nothing.
     void setPath(const QString &path);
@@ -47,7 +47,7 @@ public:
 private:
     void showProblem();
 
-    ToolRowSpec _spec;
+    ToolRowInfo _info;
     Actions _actions;
     QLineEdit *_field;
     QLabel *_problem;

@@ -3,11 +3,11 @@
 #include "host/settings_table.h"
 #include "host/settings_window/symbol_icon.h"
 
-const QList<ToolGroupSpec> &toolGroups()
+const QList<ToolGroupInfo> &toolGroups()
 {
     using settingsPalette::Tint;
     const auto key = [](const char *name) { return QString::fromLatin1(name); };
-    static const QList<ToolGroupSpec> groups{
+    static const QList<ToolGroupInfo> groups{
         {QStringLiteral("Media Processing"), symbols::mediaTools, Tint::red,
          {
              {QStringLiteral("FFmpeg"), QStringLiteral("Video and audio processing"), symbols::ffmpeg, Tint::red,

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 // The tools whose paths the settings window sets, in their groups and in the order shown.
-struct ToolRowSpec {
+struct ToolRowInfo {
     QString toolName;
     QString description;
     QString symbol;
@@ -19,11 +19,11 @@ struct ToolRowSpec {
     QStringList findNames;
 };
 
-struct ToolGroupSpec {
+struct ToolGroupInfo {
     QString title;
     QString symbol;
     settingsPalette::Tint tint;
-    QList<ToolRowSpec> rows;
+    QList<ToolRowInfo> rows;
 };
 
-const QList<ToolGroupSpec> &toolGroups();
+const QList<ToolGroupInfo> &toolGroups();

@@ -85,19 +85,19 @@ ToolsCard::ToolsCard(QWidget *parent)
     : SettingsCard(QStringLiteral("cli"), QStringLiteral("CLI Tools"), symbols::cliTools, settingsPalette::Tint::purple,
                    parent)
 {
-    for (const ToolGroupSpec &group : toolGroups()) {
+    for (const ToolGroupInfo &group : toolGroups()) {
         content()->addWidget(groupHeader(group.title, group.symbol, group.tint, this));
-        for (const ToolRowSpec &spec : group.rows)
-            content()->addWidget(addRow(spec));
+        for (const ToolRowInfo &info : group.rows)
+            content()->addWidget(addRow(info));
     }
     content()->addWidget(note(this));
 }
 
-ToolPathRow *ToolsCard::addRow(const ToolRowSpec &spec)
+ToolPathRow *ToolsCard::addRow(const ToolRowInfo &info)
 {
-    auto *row = new ToolPathRow(spec, storedPath(spec.key), this);
-    const QString key = spec.key;
-    const QString toolName = spec.toolName;
+    auto *row = new ToolPathRow(info, storedPath(info.key), this);
+    const QString key = info.key;
+    const QString toolName = info.toolName;
     ToolPathRow::Actions actions;
     actions.onPathChange = [key](const QString &path) { SettingsBridge::notifySettingChanged(key, path); };
     actions.onBrowse = [this, row] { browse(row); };
@@ -111,8 +111,8 @@ ToolPathRow *ToolsCard::addRow(const ToolRowSpec &spec)
 void ToolsCard::showStoredValue(const QString &key)
 {
     for (ToolPathRow *row : std::as_const(_rows)) {
-        if (key.isEmpty() || row->spec().key == key)
-            row->setPath(storedPath(row->spec().key));
+        if (key.isEmpty() || row->info().key == key)
+            row->setPath(storedPath(row->info().key));
     }
 }
 
@@ -120,14 +120,14 @@ QList<std::pair<QString, engine::Value>> ToolsCard::shownValues() const
 {
     QList<std::pair<QString, engine::Value>> values;
     for (const ToolPathRow *row : _rows)
-        values.append({row->spec().key, row->path()});
+        values.append({row->info().key, row->path()});
     return values;
 }
 
 ToolPathRow *ToolsCard::row(const QString &key) const
 {
     for (ToolPathRow *row : _rows) {
-        if (row->spec().key == key)
+        if (row->info().key == key)
             return row;
     }
     return nullptr;
@@ -135,7 +135,9 @@ ToolPathRow *ToolsCard::row(const QString &key) const
 
 void ToolsCard::browse(ToolPathRow *row)
 {
-    auto *dialog = new QFileDialog(window(), QStringLiteral("Select ") + row->spec().browseName + QStringLiteral(" binary"));
+    const QFileInfo current(row->path());
+    auto *dialog = new QFileDialog(window(), QStringLiteral("Select ") + row->info().browseName + QStringLiteral(" binary"),
+                                   current.isFile() ? current.absolutePath() : QStringLiteral("/usr/bin"));
     dialog->setObjectName(QStringLiteral("browseDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Our own dialog: the desktop's may not be able to offer only files that can be run.
@@ -143,8 +145,6 @@ void ToolsCard::browse(ToolPathRow *row)
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setProxyModel(new ExecutableFilesOnly(dialog));
-    const QFileInfo current(row->path());
-    dialog->setDirectory(current.isFile() ? current.absolutePath() : QStringLiteral("/usr/bin"));
     QPointer<ToolPathRow> target(row);
     connect(dialog, &QFileDialog::fileSelected, this, [target](const QString &file) {
         const QFileInfo chosen(file);
@@ -156,7 +156,7 @@ void ToolsCard::browse(ToolPathRow *row)
 
 void ToolsCard::find(ToolPathRow *row)
 {
-    const QStringList names = row->spec().findNames;
+    const QStringList names = row->info().findNames;
     const QString name = names.first();
     row->findButton()->setEnabled(false);
     QPointer<ToolPathRow> target(row);

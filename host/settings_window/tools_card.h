@@ -6,7 +6,7 @@
 #include <QList>
 
 class ToolPathRow;
-struct ToolRowSpec;
+struct ToolRowInfo;
 
 // The "CLI Tools" card: the tools' path rows in their groups, with Browse, Find and Install, and the note on
 // empty paths.
@@ -23,7 +23,7 @@ public:
     ToolPathRow *row(const QString &key) const;
 
 private:
-    ToolPathRow *addRow(const ToolRowSpec &spec);
+    ToolPathRow *addRow(const ToolRowInfo &info);
     void browse(ToolPathRow *row);
     void find(ToolPathRow *row);
 

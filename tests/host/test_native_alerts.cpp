@@ -1,3 +1,4 @@
+#include "tests/support/message_boxes.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "host/native_alerts.h"
@@ -36,22 +37,7 @@ private:
         return outcome;
     }
 
-    static QMessageBox *shownAlert()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
-                return box;
-        }
-        return nullptr;
-    }
-
-    static QStringList buttonTitles(QMessageBox *box)
-    {
-        QStringList titles;
-        for (QAbstractButton *button : box->buttons())
-            titles.append(button->text());
-        return titles;
-    }
+    static QMessageBox *shownAlert() { return testSupport::shownMessageBox(); }
 
     static QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
     {
@@ -86,7 +72,7 @@ private Q_SLOTS:
         const auto outcome = request(engine::ValueMap{{"title", "Something went wrong"}, {"message", "It broke."}});
         QTRY_VERIFY(shownAlert());
         QMessageBox *box = shownAlert();
-        QCOMPARE(buttonTitles(box), QStringList{"OK"});
+        QCOMPARE(testSupport::buttonTitles(box), QStringList{"OK"});
         QCOMPARE(box->text(), QStringLiteral("Something went wrong"));
         QCOMPARE(box->informativeText(), QStringLiteral("It broke."));
         QCOMPARE(box->icon(), QMessageBox::Warning);
@@ -105,8 +91,8 @@ private Q_SLOTS:
                                                       {"buttons", engine::ValueList{"Retry All", "Cancel"}}});
         QTRY_VERIFY(shownAlert());
         QMessageBox *box = shownAlert();
-        QCOMPARE(buttonTitles(box).size(), 2);
-        QVERIFY(buttonTitles(box).contains("Retry All") && buttonTitles(box).contains("Cancel"));
+        QCOMPARE(testSupport::buttonTitles(box).size(), 2);
+        QVERIFY(testSupport::buttonTitles(box).contains("Retry All") && testSupport::buttonTitles(box).contains("Cancel"));
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->defaultButton()->text(), QStringLiteral("Retry All"));
         QTest::mouseClick(buttonTitled(box, "Cancel"), Qt::LeftButton);
@@ -142,7 +128,7 @@ private Q_SLOTS:
                                                       {"buttons", engine::ValueList{}}});
         QTRY_VERIFY(shownAlert());
         QCOMPARE(int(shownAlert()->icon()), icon);
-        QCOMPARE(buttonTitles(shownAlert()), QStringList{"OK"}); // an empty list shows the default button
+        QCOMPARE(testSupport::buttonTitles(shownAlert()), QStringList{"OK"}); // an empty list shows the default button
         QTest::mouseClick(shownAlert()->buttons().first(), Qt::LeftButton);
         QTRY_VERIFY(outcome->replied);
         QCOMPARE(outcome->result.value().toString(), QStringLiteral("OK"));

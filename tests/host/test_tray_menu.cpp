@@ -1,6 +1,9 @@
 // The status item in a real XEmbed system tray: its menu, driven with real pointer clicks, and its image.
 #include "tray_test_support.h"
 
+#include "host/settings_window/settings_window.h"
+#include "host/settings_window/settings_window_controller.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -78,14 +81,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!_window->isVisible(), 10000);
     }
 
-    void settingsEntryWaitsForASettingsWindow()
+    void settingsEntryOpensTheSettingsWindow()
     {
-        // Nothing opens a settings window in this build, so the entry cannot be chosen.
+        _recorder->events.clear();
         QVERIFY(choose(QStringLiteral("Settings…")));
         QAction *settings = trayTest::actionTitled(_window->statusMenu()->menu(), QStringLiteral("Settings…"));
-        QVERIFY(!settings->isEnabled());
-        _window->statusMenu()->menu()->close();
-        QTRY_VERIFY(!_window->statusMenu()->menu()->isVisible());
+        QVERIFY(settings->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(_window->settingsWindowController()->window(), 10000);
+        QWidget *window = _window->settingsWindowController()->window();
+        QTRY_VERIFY(window->isVisible());
+        // The host opens it by itself; nothing goes to the app library.
+        QCOMPARE(tagsSent(*_recorder), QList<qint64>{});
+        window->close();
     }
 
     void trayIconImageIsATemplate()

@@ -8,6 +8,7 @@
 #include "library/state.h"
 #include "library/utils/app_context.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_appearance.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -186,20 +187,8 @@ inline bool colorsNear(const QColor &a, const QColor &b, int tolerance = 12)
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-// The appearance the pictures are taken in: `light` as it is, or its dark counterpart.
-inline QPalette appearancePalette(const QPalette &light, bool dark)
-{
-    QPalette palette = light;
-    if (dark) {
-        palette.setColor(QPalette::Window, QColor(40, 40, 42));
-        palette.setColor(QPalette::WindowText, Qt::white);
-        palette.setColor(QPalette::Base, QColor(30, 30, 32));
-        palette.setColor(QPalette::Text, Qt::white);
-        palette.setColor(QPalette::Button, QColor(50, 50, 52));
-        palette.setColor(QPalette::ButtonText, Qt::white);
-    }
-    return palette;
-}
+
+using testSupport::appearancePalette;
 
 // Lets the event loop run until animations settle.
 inline void settle(int ms = 700)

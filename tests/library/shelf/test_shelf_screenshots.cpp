@@ -9,6 +9,7 @@
 #include "library/elements/glass_button.h"
 #include "library/elements/side_button.h"
 #include "tests/library/shelf/shelf_fixture.h"
+#include "tests/support/test_appearance.h"
 
 #include <QApplication>
 #include <QPalette>
