@@ -187,7 +187,6 @@ inline bool colorsNear(const QColor &a, const QColor &b, int tolerance = 12)
            qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
-
 using testSupport::appearancePalette;
 
 // Lets the event loop run until animations settle.
