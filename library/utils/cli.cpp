@@ -127,8 +127,15 @@ QCoro::Task<RunResult> Cli::probe(QString command, QStringList arguments, std::s
 
 void Cli::cancel()
 {
+    ++_cancellations;
     runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
     logger().log(QStringLiteral("Process canceled"));
+}
+
+void Cli::throwIfCancelledSince(quint64 cancellations, const QString &command) const
+{
+    if (_cancellations != cancellations)
+        throw RunError(command, {}, QStringLiteral("Cancelled before it started"), {}, true);
 }
 
 QCoro::Task<QString> Cli::toolCommand(QString toolId)

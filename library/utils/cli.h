@@ -48,6 +48,10 @@ public:
 
     // Stops the running processing tools; does not wait for the host's answer.
     void cancel();
+    // How many times `cancel` was called: an operation of several tools notes it at its start and, before each
+    // tool, raises the cancelled RunError when it has moved on (`throwIfCancelledSince`).
+    quint64 cancellations() const { return _cancellations; }
+    void throwIfCancelledSince(quint64 cancellations, const QString &command) const;
 
     // The command that starts a catalogue tool: the path stored for it, quoted for the shell, when one is set
     // and a file is there; its bare executable name otherwise.
@@ -95,6 +99,7 @@ private:
     QCoro::Task<> detectToolPath(const CliTool &tool);
 
     bool _initialized = false;
+    quint64 _cancellations = 0;
     bool _detecting = false;
     std::unique_ptr<QObject> _detectionDone; // signals the end of a detection to calls waiting for it
 };

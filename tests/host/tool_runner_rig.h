@@ -43,6 +43,8 @@ public:
     }
 
     ProcessHandler &processHandler() { return _processHandler; }
+    // For more of the host's drop-channel requests (alerts) in tests that need them.
+    RequestRouter &dropRequests() { return _dropRequests; }
 
     // Tells the app library that the user changed a setting, as the settings window does.
     void sendSettingChanged(const QString &key, const engine::Value &value)

@@ -20,9 +20,10 @@ struct FrameSize {
     int height = 0;
 };
 
-QCoro::Task<FrameSize> frameSizeOf(Cli &cli, QString inputPath)
+QCoro::Task<FrameSize> frameSizeOf(Cli &cli, QString inputPath, quint64 cancellations)
 {
     const QString ffprobe = co_await cli.toolCommand(QStringLiteral("ffprobe"));
+    cli.throwIfCancelledSince(cancellations, ffprobe);
     const QStringList arguments{QStringLiteral("-v"),           QStringLiteral("error"),
                                 QStringLiteral("-select_streams"), QStringLiteral("v:0"),
                                 QStringLiteral("-show_entries"), QStringLiteral("stream=width,height"),
@@ -39,7 +40,7 @@ QCoro::Task<FrameSize> frameSizeOf(Cli &cli, QString inputPath)
 
 // The first half of the progress: the time ffmpeg has reached against the duration.
 QCoro::Task<> extractFrames(Cli &cli, QString inputPath, QString folder, int frameRate, FrameSize size,
-                            Cli::ProgressListener onProgress)
+                            Cli::ProgressListener onProgress, quint64 cancellations)
 {
     const std::optional<qint64> duration = co_await cli.getMediaDuration(inputPath);
     const double seconds = duration ? double(*duration) / 1000.0 : 0.0;
@@ -62,6 +63,7 @@ QCoro::Task<> extractFrames(Cli &cli, QString inputPath, QString folder, int fra
                                     .arg(size.width)
                                     .arg(size.height),
                                 QDir(folder).filePath(QStringLiteral("frame%06d.png"))};
+    cli.throwIfCancelledSince(cancellations, ffmpeg);
     co_await cli.run(ffmpeg, arguments);
     if (QDir(folder).entryList({QStringLiteral("frame*.png")}, QDir::Files).isEmpty())
         throw OperationError(QStringLiteral("No frames could be read from ") + inputPath);
@@ -70,7 +72,7 @@ QCoro::Task<> extractFrames(Cli &cli, QString inputPath, QString folder, int fra
 // The second half: gifski's frame count. The frames go by a pattern the shell expands, not one argument each, so
 // that a long video stays within the limits of a command line.
 QCoro::Task<> encodeFrames(Cli &cli, QString folder, QString outputPath, int frameRate, int quality, FrameSize size,
-                           Cli::ProgressListener onProgress)
+                           Cli::ProgressListener onProgress, quint64 cancellations)
 {
     const ToolOutputListener progress(ToolOutputListener::Stream::output, [onProgress](const QString &text) {
         const std::optional<minifyArguments::FrameCount> count = minifyArguments::gifskiProgress(text);
@@ -84,6 +86,7 @@ QCoro::Task<> encodeFrames(Cli &cli, QString folder, QString outputPath, int fra
                                 QStringLiteral("--fps"),   QString::number(frameRate),
                                 QStringLiteral("--width"), QString::number(size.width),
                                 QStringLiteral("--height"), QString::number(size.height)};
+    cli.throwIfCancelledSince(cancellations, gifski);
     co_await cli.run(gifski + QLatin1Char(' ') + frames, arguments);
 }
 
@@ -92,8 +95,9 @@ QCoro::Task<> encodeFrames(Cli &cli, QString folder, QString outputPath, int fra
 QCoro::Task<QString> Cli::ConvertToGif::convertToGif(Cli &cli, QString inputPath, int downscalePercent, int frameRate,
                                                      int quality, ProgressListener onProgress)
 {
+    const quint64 cancellations = cli.cancellations();
     try {
-        const FrameSize source = co_await frameSizeOf(cli, inputPath);
+        const FrameSize source = co_await frameSizeOf(cli, inputPath, cancellations);
         const FrameSize size{minifyArguments::scaledSide(source.width, downscalePercent),
                              minifyArguments::scaledSide(source.height, downscalePercent)};
         const QString outputPath = Cli::_getUniqueFilePath(inputPath, QStringLiteral("gif"), QStringLiteral("_converted"));
@@ -104,8 +108,8 @@ QCoro::Task<QString> Cli::ConvertToGif::convertToGif(Cli &cli, QString inputPath
                                                                   QStringLiteral("XXXXXX")));
             if (!folder.isValid())
                 throw OperationError(QStringLiteral("Cannot create a folder for the frames: ") + folder.errorString());
-            co_await extractFrames(cli, inputPath, folder.path(), frameRate, size, onProgress);
-            co_await encodeFrames(cli, folder.path(), outputPath, frameRate, quality, size, onProgress);
+            co_await extractFrames(cli, inputPath, folder.path(), frameRate, size, onProgress, cancellations);
+            co_await encodeFrames(cli, folder.path(), outputPath, frameRate, quality, size, onProgress, cancellations);
         }
 
         try {

@@ -31,6 +31,7 @@ QCoro::Task<std::optional<QString>> Cli::MinifyImage::minifyImage(Cli &cli, QStr
                                                                   ProgressListener onProgress, int quality)
 {
     logger().log(QStringLiteral("=== Starting Image Minification Process ==="));
+    const quint64 cancellations = cli.cancellations();
     logger().log(QStringLiteral("Input path: ") + inputPath);
     logger().log(QStringLiteral("Target quality: %1").arg(quality));
     logger().log(QStringLiteral("Target format: ") + format.value_or(QStringLiteral("same as input")));
@@ -92,6 +93,7 @@ QCoro::Task<std::optional<QString>> Cli::MinifyImage::minifyImage(Cli &cli, QStr
                     onProgress(step->percent / 100.0);
             });
             const QString magick = co_await cli.toolCommand(QStringLiteral("imagemagick"));
+            cli.throwIfCancelledSince(cancellations, magick);
             result = co_await cli.run(magick, arguments);
         }
         const QString code = QString::number(result.exitCode);

@@ -36,6 +36,7 @@ QCoro::Task<std::optional<QString>> Cli::MinifyVideo::minifyVideo(Cli &cli, QStr
                                                                   QString qualityKey, ProgressListener onProgress)
 {
     logger().log(prefix + QStringLiteral("Starting video minification"));
+    const quint64 cancellations = cli.cancellations();
     if (co_await dropChannel().isProcessRunning()) {
         logger().log(QStringLiteral("A process is already running. Please cancel it first."), LogLevel::warning);
         co_return std::nullopt;
@@ -76,6 +77,7 @@ QCoro::Task<std::optional<QString>> Cli::MinifyVideo::minifyVideo(Cli &cli, QStr
             onProgress(seconds > 0 ? qBound(0.0, *time / seconds, 1.0) : 1.0);
         });
         const QString ffmpeg = co_await cli.toolCommand(QStringLiteral("ffmpeg"));
+        cli.throwIfCancelledSince(cancellations, ffmpeg);
         try {
             co_await cli.run(ffmpeg, plan.arguments);
         } catch (const RunError &error) {
