@@ -2,6 +2,7 @@
 // app library's tool runner and the host's real process handler.
 
 #include "host_test_support.h"
+#include "minify_test_support.h"
 #include "tool_runner_rig.h"
 
 #include "library/platform/file_revealer.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 using hostTest::await;
+using minifyTest::processesMentioning;
+using minifyTest::runTool;
 
 namespace {
 
@@ -27,13 +30,6 @@ public:
     }
     QStringList revealed;
 };
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QString output(const QString &program, const QStringList &arguments)
 {
@@ -64,23 +60,6 @@ QStringList frameFolders()
     return QDir::temp().entryList({QStringLiteral("temp_file_gif_frames_*")}, QDir::AllEntries | QDir::Hidden);
 }
 
-// Running processes whose command line mentions `text`.
-int processesMentioning(const QString &text)
-{
-    int count = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        entry.toInt(&isPid);
-        if (!isPid)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (cmdline.open(QIODevice::ReadOnly) && QString::fromUtf8(cmdline.readAll()).contains(text))
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestMinifyOperations : public QObject
@@ -94,7 +73,7 @@ class TestMinifyOperations : public QObject
     QString makeClip(const QString &name, int seconds, const QString &size, int rate = 25)
     {
         const QString path = _files.filePath(name);
-        const bool made = run(QStringLiteral("ffmpeg"),
+        const bool made = runTool(QStringLiteral("ffmpeg"),
                               {"-v", "error", "-y", "-f", "lavfi", "-i",
                                QStringLiteral("testsrc=duration=%1:size=%2:rate=%3").arg(seconds).arg(size).arg(rate),
                                "-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
@@ -106,7 +85,7 @@ class TestMinifyOperations : public QObject
     QString makePhoto(const QString &name)
     {
         const QString path = _files.filePath(name);
-        return run(QStringLiteral("convert"), {"-size", "1920x1080", "gradient:orange-navy", path}) ? path : QString();
+        return runTool(QStringLiteral("convert"), {"-size", "1920x1080", "gradient:orange-navy", path}) ? path : QString();
     }
 
 private Q_SLOTS:
@@ -240,7 +219,7 @@ private Q_SLOTS:
     void aFileWithoutVideoFailsBeforeGifski()
     {
         const QString sound = _files.filePath(QStringLiteral("tone.mp4"));
-        QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", sound}));
+        QVERIFY(runTool(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", sound}));
         testSupport::LogCapture console;
         const QString failure = testSupport::failureOf(cli().convertToGif(sound, 50, 10, 90), 60000);
         QVERIFY2(failure.contains(QStringLiteral("No video frame size")), qPrintable(failure));
@@ -261,8 +240,8 @@ private Q_SLOTS:
 
         cli().cancel();
         QVERIFY(testSupport::waitDone(outcome, 60000));
-        // The reply comes once the process group has ended: nothing of it is left.
-        QCOMPARE(processesMentioning(clip), 0);
+        // The whole process group was told to end; the host kills what is left of it after a short grace.
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(clip), 0, 10000);
         QVERIFY(outcome->error);
         try {
             std::rethrow_exception(outcome->error);

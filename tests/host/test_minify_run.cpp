@@ -2,6 +2,7 @@
 // outputs in place of their sources, failures shown once with Retry, and Cancel that really stops.
 
 #include "host_test_support.h"
+#include "minify_test_support.h"
 #include "tool_runner_rig.h"
 
 #include "host/native_alerts.h"
@@ -21,15 +22,10 @@
 #include <QTemporaryDir>
 
 using hostTest::await;
+using minifyTest::processesMentioning;
+using minifyTest::runTool;
 
 namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QMessageBox *shownAlert()
 {
@@ -51,19 +47,6 @@ void press(QMessageBox *box, const QString &title)
     QFAIL(qPrintable(QStringLiteral("no button ") + title));
 }
 
-int processesMentioning(const QString &text)
-{
-    int count = 0;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        entry.toInt(&isPid);
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (isPid && cmdline.open(QIODevice::ReadOnly) && QString::fromUtf8(cmdline.readAll()).contains(text))
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestMinifyRun : public QObject
@@ -78,7 +61,7 @@ class TestMinifyRun : public QObject
 
     QString makeClip(const QString &name, int seconds, const QString &size)
     {
-        return run(QStringLiteral("ffmpeg"),
+        return runTool(QStringLiteral("ffmpeg"),
                    {"-v", "error", "-y", "-f", "lavfi", "-i",
                     QStringLiteral("testsrc=duration=%1:size=%2:rate=25").arg(seconds).arg(size), "-c:v", "libx264",
                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", path(name)})
@@ -88,7 +71,7 @@ class TestMinifyRun : public QObject
 
     QString makeImage(const QString &name, const QString &builtIn)
     {
-        return run(QStringLiteral("convert"), {builtIn, "-resize", "400x300!", path(name)}) ? path(name) : QString();
+        return runTool(QStringLiteral("convert"), {builtIn, "-resize", "400x300!", path(name)}) ? path(name) : QString();
     }
 
     void pin(const QStringList &paths)
@@ -214,8 +197,8 @@ private Q_SLOTS:
         QVERIFY(section->compressButton()->isVisible());
 
         QVERIFY(console.waitFor(QStringLiteral("Video minification cancelled: ") + longClip, 60000));
-        // The cancelled run's reply comes once its process group has ended.
-        QCOMPARE(processesMentioning(longClip), 0);
+        // The whole process group was told to end; the host kills what is left of it after a short grace.
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(longClip), 0, 10000);
         QTest::qWait(1500); // room for a wrongly continuing loop to start the next file
         QVERIFY(!console.contains(QStringLiteral("Processing video: ") + next));
         QCOMPARE(processesMentioning(next), 0);

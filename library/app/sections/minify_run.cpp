@@ -74,8 +74,48 @@ void logCropValues(const CropValues &crop)
     logger().log(QStringLiteral("Crop values - L:%1 R:%2 T:%3 B:%4").arg(crop.left).arg(crop.right).arg(crop.top).arg(crop.bottom));
 }
 
+// The words one kind of file's log lines use.
+struct FileWords {
+    QString kind; // "image", "video"
+    QString originalSize;
+    QString minifiedSize;
+    QString tracked;
+};
+
+// The output of one file takes its source's place.
+void finishFile(const QString &path, const std::optional<QString> &output, const QElapsedTimer &stopwatch,
+                const FileWords &words)
+{
+    if (!output) {
+        logger().log(QStringLiteral("Minification failed, no output path returned"), LogLevel::error);
+        throw OperationError(QStringLiteral("Minification failed, no output path returned"));
+    }
+    requireOutput(*output);
+    const qint64 sourceSize = QFileInfo(path).size(), outputSize = QFileInfo(*output).size();
+    logger().log(words.originalSize + QStringLiteral("%1 bytes").arg(sourceSize));
+    logger().log(words.minifiedSize + QStringLiteral("%1 bytes").arg(outputSize));
+    recordMinified(path, *output, sourceSize, outputSize, stopwatch, words.tracked);
+}
+
+// A failed file joins the error list; a cancelled one is no failure.
+void reportFailure(const QString &path, const std::exception &error, const FileWords &words)
+{
+    if (wasCancelled(error)) {
+        logger().log(words.kind + QStringLiteral(" minification cancelled: ") + path);
+        return;
+    }
+    logger().log(QStringLiteral("Error occurred during ") + words.kind.toLower() + QStringLiteral(" minification: ") +
+                     errorText(error),
+                 LogLevel::error);
+    addErrorMessage(QStringLiteral("Failed to minify ") + path + QStringLiteral(": ") + errorText(error));
+    logger().log(QStringLiteral("Added error message to error messages list"));
+}
+
 QCoro::Task<> minifyImage(QString path, MinifyOptions options, int run)
 {
+    static const FileWords imageWords{QStringLiteral("Image"), QStringLiteral("Original image size: "),
+                                      QStringLiteral("Minified image size: "),
+                                      QStringLiteral("Added minified image to tracking list")};
     logger().log(QStringLiteral("Starting minification for image: ") + path);
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -94,24 +134,9 @@ QCoro::Task<> minifyImage(QString path, MinifyOptions options, int run)
                 logger().log(QStringLiteral("Image minification progress: ") + twoDecimals(fraction * 100) + QLatin1Char('%'));
             },
             quality);
-        if (!output) {
-            logger().log(QStringLiteral("Minification failed, no output path returned"), LogLevel::error);
-            throw OperationError(QStringLiteral("Minification failed, no output path returned"));
-        }
-        requireOutput(*output);
-        const qint64 sourceSize = QFileInfo(path).size(), outputSize = QFileInfo(*output).size();
-        logger().log(QStringLiteral("Original image size: %1 bytes").arg(sourceSize));
-        logger().log(QStringLiteral("Minified image size: %1 bytes").arg(outputSize));
-        recordMinified(path, *output, sourceSize, outputSize, stopwatch,
-                       QStringLiteral("Added minified image to tracking list"));
+        finishFile(path, output, stopwatch, imageWords);
     } catch (const std::exception &error) {
-        if (wasCancelled(error)) {
-            logger().log(QStringLiteral("Image minification cancelled: ") + path);
-        } else {
-            logger().log(QStringLiteral("Error occurred during image minification: ") + errorText(error), LogLevel::error);
-            addErrorMessage(QStringLiteral("Failed to minify ") + path + QStringLiteral(": ") + errorText(error));
-            logger().log(QStringLiteral("Added error message to error messages list"));
-        }
+        reportFailure(path, error, imageWords);
     }
     logger().log(QStringLiteral("Image minification process completed for: ") + path);
 }
@@ -153,6 +178,9 @@ QCoro::Task<> checkVideoDuration(QString path, quint64 cancellations)
 
 QCoro::Task<> minifyVideo(QString path, MinifyOptions options, int run)
 {
+    static const FileWords videoWords{QStringLiteral("Video"), QStringLiteral("Original file size: "),
+                                      QStringLiteral("Minified file size: "),
+                                      QStringLiteral("Added minified file to tracking list")};
     logger().log(QStringLiteral("Starting minification for video: ") + path);
     QElapsedTimer stopwatch;
     stopwatch.start();
@@ -179,24 +207,9 @@ QCoro::Task<> minifyVideo(QString path, MinifyOptions options, int run)
                                                 videoFormatName(options.videoFormat),
                                                 videoQualityKey(options.videoQuality), onProgress);
         }
-        if (!output) {
-            logger().log(QStringLiteral("Minification failed, no output path returned"), LogLevel::error);
-            throw OperationError(QStringLiteral("Minification failed, no output path returned"));
-        }
-        requireOutput(*output);
-        const qint64 sourceSize = QFileInfo(path).size(), outputSize = QFileInfo(*output).size();
-        logger().log(QStringLiteral("Original file size: %1 bytes").arg(sourceSize));
-        logger().log(QStringLiteral("Minified file size: %1 bytes").arg(outputSize));
-        recordMinified(path, *output, sourceSize, outputSize, stopwatch,
-                       QStringLiteral("Added minified file to tracking list"));
+        finishFile(path, output, stopwatch, videoWords);
     } catch (const std::exception &error) {
-        if (wasCancelled(error)) {
-            logger().log(QStringLiteral("Video minification cancelled: ") + path);
-        } else {
-            logger().log(QStringLiteral("Error occurred during video minification: ") + errorText(error), LogLevel::error);
-            addErrorMessage(QStringLiteral("Failed to minify ") + path + QStringLiteral(": ") + errorText(error));
-            logger().log(QStringLiteral("Added error message to error messages list"));
-        }
+        reportFailure(path, error, videoWords);
     }
     logger().log(QStringLiteral("Video minification process completed for: ") + path);
 }

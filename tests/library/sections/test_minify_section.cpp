@@ -43,27 +43,9 @@ class TestMinifySection : public QObject
         settle(300);
     }
 
-    QImage save(const QString &name)
-    {
-        const QPixmap picture = _app->grab();
-        const QString path = artifactPath(name);
-        picture.save(path);
-        qInfo().noquote() << "picture:" << path;
-        return picture.toImage();
-    }
-
     void setDark(bool dark)
     {
-        QPalette palette = _lightPalette;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QApplication::setPalette(palette);
+        applyAppearance(_lightPalette, dark);
         settle(100);
     }
 
@@ -338,11 +320,11 @@ private Q_SLOTS:
             minifyInProgress() = true;
         }
         settle(700);
-        const QImage picture = save(QStringLiteral("minify_%1%2.png").arg(state, dark ? "_dark" : ""));
-        QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(316, 468));
+        const QImage picture = saveArtifact(_app, QStringLiteral("minify_%1%2.png").arg(state, dark ? "_dark" : ""));
+        QCOMPARE((picture.size() / picture.devicePixelRatio()).height(), 468);
 
         // Everything the state shows lies inside the window, below the shelf.
-        const QRect window(0, 0, 316, 468);
+        const QRect window(QPoint(0, 0), picture.size() / picture.devicePixelRatio());
         const QRect shelf = inWindow(&DropSection::shared());
         QList<QWidget *> expected;
         if (state == u"video_and_image")

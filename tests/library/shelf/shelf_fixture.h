@@ -9,6 +9,7 @@
 #include "library/utils/app_context.h"
 #include "tests/support/log_capture.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -183,6 +185,31 @@ inline bool colorsNear(const QColor &a, const QColor &b, int tolerance = 12)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Saves a picture of `widget` under <build>/artifacts and returns it.
+inline QImage saveArtifact(QWidget *widget, const QString &name)
+{
+    const QPixmap picture = widget->grab();
+    const QString path = artifactPath(name);
+    picture.save(path);
+    qInfo().noquote() << "picture:" << path;
+    return picture.toImage();
+}
+
+// The application's palette in light appearance (`light`) or a dark one made from it.
+inline void applyAppearance(const QPalette &light, bool dark)
+{
+    QPalette palette = light;
+    if (dark) {
+        palette.setColor(QPalette::Window, QColor(40, 40, 42));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(30, 30, 32));
+        palette.setColor(QPalette::Text, Qt::white);
+        palette.setColor(QPalette::Button, QColor(50, 50, 52));
+        palette.setColor(QPalette::ButtonText, Qt::white);
+    }
+    QApplication::setPalette(palette);
 }
 
 // Lets the event loop run until animations settle.
