@@ -65,6 +65,8 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
 
     // Topmost: the crop screen covers the drop screen, which stays in place underneath.
     _cropApp = new CropApp;
+    // It only ever shows in its own large window; its content must not hold the smaller modes' window wider.
+    _cropApp->setMinimumSize(1, 1);
     _stack->addWidget(_cropApp);
 
     rebuildModeRow();

@@ -321,10 +321,10 @@ private Q_SLOTS:
         }
         settle(700);
         const QImage picture = saveArtifact(_app, QStringLiteral("minify_%1%2.png").arg(state, dark ? "_dark" : ""));
-        QCOMPARE((picture.size() / picture.devicePixelRatio()).height(), 468);
+        QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(316, 468));
 
         // Everything the state shows lies inside the window, below the shelf.
-        const QRect window(QPoint(0, 0), picture.size() / picture.devicePixelRatio());
+        const QRect window(0, 0, 316, 468);
         const QRect shelf = inWindow(&DropSection::shared());
         QList<QWidget *> expected;
         if (state == u"video_and_image")

@@ -41,27 +41,11 @@ private:
         return paths;
     }
 
-    QImage save(QWidget *widget, const QString &name)
-    {
-        const QPixmap picture = widget->grab();
-        const QString path = artifactPath(name);
-        picture.save(path);
-        qInfo().noquote() << "picture:" << path;
-        return picture.toImage();
-    }
+    QImage save(QWidget *widget, const QString &name) { return saveArtifact(widget, name); }
 
     void setDark(bool dark)
     {
-        QPalette palette = _lightPalette;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QApplication::setPalette(palette);
+        applyAppearance(_lightPalette, dark);
         settle(100);
     }
 
