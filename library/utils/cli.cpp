@@ -1,6 +1,9 @@
 #include "library/utils/cli.h"
 
 #include "library/utils/async.h"
+#include "library/utils/cli/convert_to_gif.h"
+#include "library/utils/cli/minify_image.h"
+#include "library/utils/cli/minify_video.h"
 #include "library/utils/cli/shell_words.h"
 #include "library/utils/cli/tool_catalogue.h"
 #include "library/utils/cli/unique_file_path.h"
@@ -139,8 +142,15 @@ QCoro::Task<RunResult> Cli::probe(QString command, QStringList arguments, std::s
 
 void Cli::cancel()
 {
+    ++_cancellations;
     runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
     logger().log(QStringLiteral("Process canceled"));
+}
+
+void Cli::throwIfCancelledSince(quint64 cancellations, const QString &command) const
+{
+    if (_cancellations != cancellations)
+        throw RunError(command, {}, QStringLiteral("Cancelled before it started"), {}, true);
 }
 
 QCoro::Task<> Cli::reloadEnvironment()
@@ -224,6 +234,28 @@ QCoro::Task<bool> Cli::isFFprobeAvailable()
     const QString executable = QStringLiteral("ffprobe");
     const QString logPrefix = QStringLiteral("[Process.isFFprobeAvailable] Error: ");
     co_return co_await isOnSearchPath(executable, logPrefix);
+}
+
+QCoro::Task<std::optional<QString>> Cli::minifyVideo(QString inputPath, CropValues crop, int downscalePercent,
+                                                     std::optional<QString> format, QString qualityKey,
+                                                     ProgressListener onProgress)
+{
+    co_return co_await MinifyVideo::minifyVideo(*this, inputPath, crop, downscalePercent, format, qualityKey,
+                                                onProgress);
+}
+
+QCoro::Task<std::optional<QString>> Cli::minifyImage(QString inputPath, CropValues crop, int downscalePercent,
+                                                     std::optional<QString> format, ProgressListener onProgress,
+                                                     int quality)
+{
+    co_return co_await MinifyImage::minifyImage(*this, inputPath, crop, downscalePercent, format, onProgress,
+                                                quality);
+}
+
+QCoro::Task<QString> Cli::convertToGif(QString inputPath, int downscalePercent, int frameRate, int quality,
+                                       ProgressListener onProgress)
+{
+    co_return co_await ConvertToGif::convertToGif(*this, inputPath, downscalePercent, frameRate, quality, onProgress);
 }
 
 QCoro::Task<> Cli::setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/app/sections/processing_state.h"
 #include "library/utils/cli/run_result.h"
 #include "library/utils/cli/setup.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -47,6 +49,10 @@ public:
 
     // Stops the running processing tools; does not wait for the host's answer.
     void cancel();
+    // How many times `cancel` was called: an operation of several tools notes it at its start and, before each
+    // tool, raises the cancelled RunError when it has moved on (`throwIfCancelledSince`).
+    quint64 cancellations() const { return _cancellations; }
+    void throwIfCancelledSince(quint64 cancellations, const QString &command) const;
 
     // Has the host read the login shell's environment again, for when a tool was not found or a tool path changed,
     // and waits until it has. Never raises: a host that cannot reload keeps the environment it has.
@@ -61,10 +67,36 @@ public:
     QCoro::Task<bool> isFFmpegAvailable();
     QCoro::Task<bool> isFFprobeAvailable();
 
+    // Called with the current file's progress, 0.0 to 1.0.
+    using ProgressListener = std::function<void(double fraction)>;
+
+    // The operations. Each writes a new file beside its source (never over anything) and returns its path; the
+    // minify operations return none when another processing tool is already running. Failures are raised.
+    // `crop` gives the pixels to cut off at each edge (its frame size is not used); `downscalePercent` is 100,
+    // 75, 50 or 25.
+    //
+    // A video re-encoded with ffmpeg: `format` is a name ("WebM", "MP4") or an extension (".mov"), none for the
+    // input's own; `qualityKey` is "lowest", "low", "medium", "high" or "highest".
+    QCoro::Task<std::optional<QString>> minifyVideo(QString inputPath, CropValues crop, int downscalePercent,
+                                                    std::optional<QString> format, QString qualityKey,
+                                                    ProgressListener onProgress);
+    // An image re-compressed with ImageMagick: `format` ("PNG", "JPG", "WEBP", "TIFF") becomes the extension, none
+    // keeps the input's; `quality` 1 to 99, 100 or more for lossless.
+    QCoro::Task<std::optional<QString>> minifyImage(QString inputPath, CropValues crop, int downscalePercent,
+                                                    std::optional<QString> format, ProgressListener onProgress,
+                                                    int quality);
+    // A video turned into an animated GIF at `frameRate` (1 to 60) and gifski's `quality` (1 to 100), then
+    // revealed in the file manager.
+    QCoro::Task<QString> convertToGif(QString inputPath, int downscalePercent, int frameRate, int quality,
+                                      ProgressListener onProgress = {});
     // The guided tool setup, its commands run here with non-zero exit codes returned.
     QCoro::Task<> setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete);
 
 private:
+    class MinifyVideo;
+    class MinifyImage;
+    class ConvertToGif;
+
     // For the operations (nested classes): see cliPaths::uniqueFilePath.
     static QString _getUniqueFilePath(const QString &path, const std::optional<QString> &extension = std::nullopt,
                                       const std::optional<QString> &suffix = std::nullopt);
@@ -74,6 +106,7 @@ private:
     QCoro::Task<> detectToolPath(const CliTool &tool);
 
     bool _initialized = false;
+    quint64 _cancellations = 0;
     bool _detecting = false;
     std::unique_ptr<QObject> _detectionDone; // signals the end of a detection to calls waiting for it
 };

@@ -30,12 +30,14 @@ constexpr KnownMessage knownMessages[] = {
     {"Disk full", "Not enough disk space available"},
 };
 
-// What a shell, the runner or a panel says when a program is missing ("sh: 1: gifski: not found", exit code 127
-// from sh, "FFmpeg is not installed or not found in PATH").
+// What a shell, the runner or a panel says when a program is missing ("sh: 1: gifski: not found", "zsh: command
+// not found: magick", exit code 127 from sh, "FFmpeg is not installed or not found in PATH"); a tool's own "not
+// found" about its input ("moov atom not found") is not one.
 const QRegularExpression &missingSign()
 {
-    static const QRegularExpression sign(QStringLiteral("not found|not installed|exit code: 127\\b"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sign(
+        QStringLiteral("command not found|: not found|not found in PATH|not installed|exit code: 127\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     return sign;
 }
 

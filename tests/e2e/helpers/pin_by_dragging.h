@@ -12,9 +12,10 @@
 // Pins `files` as a user does: drags them out of another program (the drag_source helper at (100, 600)), shakes
 // the pointer so the panel opens above it, and lets go over the panel's pin button. The panel then shows the
 // shelf in `pin` mode with the files selected. False, with the program's output in `error`, when a step fails.
-// `whileOpen` runs once the panel shows, with the drag still under way.
+// `whileOpen` runs once the panel shows, with the drag still under way. `sideButton` picks another side button to
+// drop on (0 pin, 1 minify, 2 archive, 3 tools).
 inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList &files, QString *error,
-                          const std::function<void()> &whileOpen = {})
+                          const std::function<void()> &whileOpen = {}, int sideButton = 0)
 {
     QStringList arguments{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600")};
     for (const QString &file : files)
@@ -50,8 +51,8 @@ inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList 
     if (whileOpen)
         whileOpen();
 
-    // Into the panel, over its first side button, and let go.
-    const QPoint target = panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40);
+    // Into the panel, over the side button (48 points tall, 8 apart), and let go.
+    const QPoint target = panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40 + 56 * sideButton);
     const QPoint from = x.pointer();
     for (int i = 1; i <= 10; ++i) {
         x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);

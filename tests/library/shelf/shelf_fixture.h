@@ -10,6 +10,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/test_appearance.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,17 @@ inline bool colorsNear(const QColor &a, const QColor &b, int tolerance = 12)
 }
 
 using testSupport::appearancePalette;
+using testSupport::applyAppearance;
+
+// Saves a picture of `widget` under <build>/artifacts and returns it.
+inline QImage saveArtifact(QWidget *widget, const QString &name)
+{
+    const QPixmap picture = widget->grab();
+    const QString path = artifactPath(name);
+    picture.save(path);
+    qInfo().noquote() << "picture:" << path;
+    return picture.toImage();
+}
 
 // Lets the event loop run until animations settle.
 inline void settle(int ms = 700)

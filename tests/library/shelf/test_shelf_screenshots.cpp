@@ -42,14 +42,7 @@ private:
         return paths;
     }
 
-    QImage save(QWidget *widget, const QString &name)
-    {
-        const QPixmap picture = widget->grab();
-        const QString path = artifactPath(name);
-        picture.save(path);
-        qInfo().noquote() << "picture:" << path;
-        return picture.toImage();
-    }
+    QImage save(QWidget *widget, const QString &name) { return saveArtifact(widget, name); }
 
     void setDark(bool dark)
     {

@@ -100,6 +100,8 @@ private Q_SLOTS:
             << "ProcessException: Process failed with exit code: 127\nError: \n  Command: 7zz a x.7z" << "7z";
         QTest::newRow("not found in PATH") << "ffprobe not found in PATH" << "ffmpeg";
         QTest::newRow("nothing named") << "Input file not found" << "";
+        QTest::newRow("ffprobe could not read the file")
+            << "Error: [mov,mp4 @ 0x1] moov atom not found\n  Command: ffprobe -v error /v/a.mp4" << "";
     }
     void missingToolNeedsASignThatSomethingIsMissing()
     {
