@@ -39,10 +39,10 @@ public:
     int processGroupResult() const;
 
     // Ends the whole process group: the shell, the tool and whatever the tool started. Stragglers that ignore
-    // the polite signal are killed after a grace period.
+    // the polite signal are killed after a grace period, short enough that a cancel feels immediate.
     void cancel();
 
-    static constexpr int killGraceMs = 2000;
+    static constexpr int killGraceMs = 500;
 
 private:
     void read(Stream stream);
