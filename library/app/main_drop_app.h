@@ -5,9 +5,13 @@
 
 #include <QWidget>
 
+class CropApp;
+class AboutApp;
 class GrabHandle;
 class QHBoxLayout;
+class QVBoxLayout;
 class QStackedLayout;
+class SetupApp;
 
 // The top-level screen inside the rounded frame: the drop screen (grab handle over the mode row) with the
 // full-window screens stacked above it, shown by their flags.
@@ -28,6 +32,12 @@ public:
     GrabHandle *grabHandle() const { return _grabHandle; }
     QWidget *dropScreen() const { return _dropScreen; }
     QWidget *contentArea() const { return _contentArea; }
+    // The processing panel of the current mode, or nullptr while the shelf is shown alone.
+    QWidget *modePanel() const { return _modePanel; }
+    CropApp *cropApp() const { return _cropApp; }
+    SetupApp *setupApp() const { return _setupApp; }
+    // The About screen while it is shown; none otherwise.
+    AboutApp *aboutApp() const { return _aboutApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -41,6 +51,7 @@ private:
     void rebuildModeRow();
     void updateScreens();
     void layoutModeRow();
+    void showModePanel(AppMode mode);
     void setHovered(bool hovered);
     QCoro::Task<> openAbovePointer(QPointF point);
 
@@ -53,9 +64,16 @@ private:
     QWidget *_modeRow;
     QWidget *_contentArea;
     QWidget *_sidebarBox;
+    QVBoxLayout *_content;
+    QWidget *_modePanel = nullptr;
+    AppMode _modePanelMode = AppMode::panel;
+    SetupApp *_setupApp;
+    AboutApp *_aboutApp = nullptr;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
     ListenerId _aboutListener;
     ListenerId _setupListener;
+    ListenerId _cropListener;
+    CropApp *_cropApp;
 };

@@ -7,6 +7,7 @@
 #include "library/elements/icons.h"
 #include "library/elements/tween.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,8 +28,21 @@ protected:
     void leaveEvent(QEvent *) override { _owner->setHighlighted(false); }
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
+            _pressedAt = event->globalPosition();
             _owner->setPressed(true);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        // Past the desktop's drag distance the press moves the panel (the move goes on to the background) and is
+        // no longer a click.
+        if (_owner->_pressed &&
+            (event->globalPosition() - _pressedAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        if (_owner->_pressed)
+            _owner->setPressed(false);
+        event->ignore();
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -78,6 +92,7 @@ protected:
 
 private:
     SideButton *_owner;
+    QPointF _pressedAt;
 };
 
 SideButton::SideButton(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config))

@@ -53,6 +53,10 @@ bool AppUnderTest::start(const QStringList &arguments)
         _error = QStringLiteral("Xvfb did not start");
         return false;
     }
+    if (!windowManager().isEmpty() && !startWindowManager()) {
+        _error = windowManager() + QStringLiteral(" did not take the screen");
+        return false;
+    }
     _program.setProcessEnvironment(environment());
     _program.setWorkingDirectory(_home.path());
     _program.setProcessChannelMode(QProcess::MergedChannels);
@@ -62,6 +66,25 @@ bool AppUnderTest::start(const QStringList &arguments)
         return false;
     }
     return true;
+}
+
+bool AppUnderTest::startWindowManager()
+{
+    _windowManager.setProcessEnvironment(environment());
+    _windowManager.setStandardOutputFile(QProcess::nullDevice());
+    _windowManager.setStandardErrorFile(QProcess::nullDevice());
+    _windowManager.start(windowManager(), {});
+    if (!_windowManager.waitForStarted(5000))
+        return false;
+    // A window manager names itself on the root window once it manages the screen.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (runOnDisplay(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id")))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 void AppUnderTest::stop()
@@ -74,6 +97,13 @@ void AppUnderTest::stop()
         }
     }
     readOutput();
+    if (_windowManager.state() != QProcess::NotRunning) {
+        _windowManager.terminate();
+        if (!_windowManager.waitForFinished(3000)) {
+            _windowManager.kill();
+            _windowManager.waitForFinished(3000);
+        }
+    }
     _xvfb.stop();
 }
 

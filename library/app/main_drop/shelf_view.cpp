@@ -105,9 +105,17 @@ void ShelfView::setDisplayMode(DisplayMode mode)
 {
     if (mode == _displayMode)
         return;
+    // The other layout opens on the item that was first in view (at the top when it was scrolled to the top),
+    // not at an offset measured in the old layout's rows.
+    QScrollBar *bar = verticalScrollBar();
+    const int perRow = _displayMode == DisplayMode::list ? 1 : gridColumns;
+    const qreal top = _displayMode == DisplayMode::list ? listTopPadding : gridPadding;
+    const int firstItem = bar->value() <= 0 ? 0 : int(qMax<qreal>(0, bar->value() - top) / rowPitch()) * perRow;
     _displayMode = mode;
     _fades.clear();
     updateScrollRange();
+    const qreal newTop = _displayMode == DisplayMode::list ? listTopPadding : gridPadding;
+    bar->setValue(firstItem <= 0 ? 0 : qRound(contentRect(firstItem).top() - newTop));
     viewport()->update();
     Q_EMIT contentHeightChanged();
 }
