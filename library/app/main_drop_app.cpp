@@ -65,6 +65,9 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
 
     // Topmost: the crop screen covers the drop screen, which stays in place underneath.
     _cropApp = new CropApp;
+    // A stack is as wide as its widest screen's minimum, hidden or not: the crop screen's would widen the bare
+    // sidebar past its 66 points.
+    _cropApp->setMinimumSize(1, 1);
     _stack->addWidget(_cropApp);
 
     rebuildModeRow();
