@@ -65,8 +65,7 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
 
     // Topmost: the crop screen covers the drop screen, which stays in place underneath.
     _cropApp = new CropApp;
-    // A stack is as wide as its widest screen's minimum, hidden or not: the crop screen's would widen the bare
-    // sidebar past its 66 points.
+    // Hidden screens still count in the stack's minimum size; what the crop screen needs must not widen the panel.
     _cropApp->setMinimumSize(1, 1);
     _stack->addWidget(_cropApp);
 
@@ -89,12 +88,13 @@ void MainDropApp::updateScreens()
 {
     // Hidden rather than covered, so that it takes no pointer events under the About or setup screen.
     _dropScreen->setVisible(!isAboutApp() && !isSetupApp());
-    _cropApp->setVisible(isCropApp());
-    if (isCropApp())
-        _cropApp->raise();
     _setupApp->setVisible(isSetupApp());
     if (isSetupApp())
         _setupApp->raise();
+    // The crop screen is the topmost.
+    _cropApp->setVisible(isCropApp());
+    if (isCropApp())
+        _cropApp->raise();
     // The About screen lives only while it is shown, so each visit asks for the version afresh.
     if (isAboutApp() && !_aboutApp) {
         _aboutApp = new AboutApp;

@@ -261,12 +261,7 @@ QCoro::Task<bool> CliToolAvailabilityService::searchPath(QString tool, QString e
 {
     const QString which = QStringLiteral("which");
     const QStringList arguments{executable};
-    RunResult result = co_await cli().probe(which, arguments);
-    if (result.exitCode != 0) {
-        // The tool may have come since the environment was read, into a folder the user's profile adds to the path.
-        co_await cli().reloadEnvironment();
-        result = co_await cli().probe(which, arguments);
-    }
+    const RunResult result = co_await cli().probe(which, arguments);
     const bool found = result.exitCode == 0;
     // "7z" found as "7zz" is reported only when found; the last name searched always is.
     print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" available on system PATH") + logLabel +

@@ -94,7 +94,13 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
     }
 
     try {
-        const engine::ValueMap reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+        engine::ValueMap reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+        if (command == u"which" && reply.value(QStringLiteral("exitCode")).toLongLong() != 0) {
+            // A tool not found: it may have come since the environment was read, into a folder that the user's
+            // profile adds to the search path. Asked again once the host has read that environment afresh.
+            co_await reloadEnvironment();
+            reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+        }
         const engine::Value exitCode = reply.value(QStringLiteral("exitCode"));
         if (!engine::isInt(exitCode))
             throw std::runtime_error("Unexpected error starting process: the host replied without an exit code");
@@ -228,7 +234,8 @@ QCoro::Task<> Cli::setup(cliSetup::OnError onError, cliSetup::OnProgress onProgr
         options.kind = kind;
         co_return co_await this->run(command, arguments, options);
     };
-    co_await cliSetup::setup(std::move(onError), std::move(onProgress), std::move(onComplete), run);
+    auto reload = [this]() -> QCoro::Task<> { co_await reloadEnvironment(); };
+    co_await cliSetup::setup(std::move(onError), std::move(onProgress), std::move(onComplete), run, reload);
 }
 
 QString Cli::_getUniqueFilePath(const QString &path, const std::optional<QString> &extension,

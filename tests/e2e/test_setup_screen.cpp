@@ -1,24 +1,22 @@
 // The real program where a tool is missing from the user's search path: the processing buttons open the setup
-// screen rather than an empty panel, and the screen's close button brings the shelf back.
+// screen rather than an empty panel, and the screen's close button brings the shelf back. Controls are found and
+// pressed over the accessibility bus, as a screen reader does.
 #include "tests/support/app_under_test.h"
+#include "tests/support/screen_reader.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QStandardPaths>
 #include <QTest>
 
 namespace {
 
-// The minify button's centre in the 66 × 234 sidebar: the second of four 48-point buttons, 8 apart, centred in
-// the column under the 9-point grab handle.
-constexpr QPoint minifyButtonInSidebar{38, 90};
-// The setup screen's close button, 10 points in from the top-left corner, 22 across.
-constexpr QPoint closeButtonInScreen{21, 21};
+const QString pushButton = QStringLiteral("push button");
 
-bool isAccentBlue(const QColor &c)
+bool isShowing(ScreenReader &reader, const QString &name)
 {
-    return c.blue() > 200 && c.red() < 60 && c.green() > 90 && c.green() < 160;
+    const QList<AccessibleNode> nodes = reader.find(pushButton, name);
+    return std::any_of(nodes.cbegin(), nodes.cend(), [](const AccessibleNode &n) { return n.has(QStringLiteral("showing")); });
 }
 
 } // namespace
@@ -26,40 +24,6 @@ bool isAccentBlue(const QColor &c)
 class TestSetupScreen : public QObject
 {
     Q_OBJECT
-
-private:
-    // Pixels of the accent blue in the content area (left of the sidebar, under the drag strip).
-    static int accentPixels(const QImage &picture)
-    {
-        int blue = 0;
-        for (int y = 40; y < picture.height(); ++y) {
-            for (int x = 0; x < qMin(250, picture.width()); ++x)
-                blue += isAccentBlue(picture.pixelColor(x, y)) ? 1 : 0;
-        }
-        return blue;
-    }
-
-    QImage capture(AppUnderTest &app, const WindowInfo &window)
-    {
-        const QString path = QDir(app.tempDir()).filePath(QStringLiteral("panel.png"));
-        int exitCode = -1;
-        app.runOnDisplay(QStringLiteral("import"),
-                         {QStringLiteral("-window"), QString::number(window.id), QStringLiteral("png:") + path},
-                         &exitCode);
-        if (exitCode != 0)
-            qWarning("import could not capture the panel");
-        return QImage(path);
-    }
-
-    bool click(AppUnderTest &app, QPoint point)
-    {
-        int exitCode = -1;
-        app.runOnDisplay(QStringLiteral("xdotool"),
-                         {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                          QStringLiteral("click"), QStringLiteral("1")},
-                         &exitCode);
-        return exitCode == 0;
-    }
 
 private Q_SLOTS:
     void minifyOpensTheSetupScreenWhoseCloseButtonReturnsToTheShelf()
@@ -78,6 +42,8 @@ private Q_SLOTS:
         profile.write(QStringLiteral("PATH=\"%1\"\n").arg(bin).toUtf8());
         profile.close();
 
+        AccessibilityBus bus;
+        QVERIFY2(bus.startFor(app), qPrintable(bus.error()));
         QVERIFY2(app.start(), qPrintable(app.error()));
         QVERIFY2(app.waitForLine(QStringLiteral("Setup error at Finding a package manager...: No package manager found"),
                                  60000),
@@ -86,31 +52,35 @@ private Q_SLOTS:
 
         // Shown as Show in the tray menu shows it (a second start asks the running program for that).
         QCOMPARE(app.execOnDisplay(AppUnderTest::programPath(), {}), 0);
-        WindowInfo sidebar;
-        QVERIFY(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); },
-                                 10000, &sidebar));
+        QVERIFY(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); }));
+        ScreenReader reader(app);
+        QVERIFY2(reader.waitFor(pushButton, QStringLiteral("Minify")), qPrintable(reader.lastError()));
 
-        QVERIFY(click(app, sidebar.geometry.topLeft() + minifyButtonInSidebar));
-        WindowInfo setup;
-        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(316, 240); },
-                                  10000, &setup),
+        QVERIFY2(reader.press(pushButton, QStringLiteral("Minify")), qPrintable(reader.lastError()));
+        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(316, 240); }),
                  qPrintable(app.lines().join(u'\n')));
-        // Not an empty panel: the failure view's Try Again button is drawn in the accent blue, where the empty
-        // shelf would show only grey. Captured until the screen's first paint after the growth has arrived.
-        QTRY_VERIFY_WITH_TIMEOUT(accentPixels(capture(app, setup)) > 100, 10000);
+        // Not an empty panel: the failure view, with its way out.
+        const auto tryAgain = reader.waitFor(pushButton, QStringLiteral("Try Again"));
+        QVERIFY2(tryAgain, qPrintable(reader.lastError()));
+        QCOMPARE(tryAgain->description, QStringLiteral("Run the setup again"));
+        const QList<AccessibleNode> closeButtons = reader.find(pushButton, QStringLiteral("Close"));
+        QVERIFY(std::any_of(closeButtons.cbegin(), closeButtons.cend(), [](const AccessibleNode &n) {
+            return n.has(QStringLiteral("showing")) && n.description == u"Close setup and return to the shelf";
+        }));
+        QVERIFY(!isShowing(reader, QStringLiteral("Minify")));
+        QCOMPARE(reader.namelessControls(), QList<AccessibleNode>());
 
-        QVERIFY(click(app, setup.geometry.topLeft() + closeButtonInScreen));
-        WindowInfo back;
-        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); },
-                                  10000, &back),
+        QVERIFY(reader.press(pushButton, QStringLiteral("Close")));
+        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); }),
                  qPrintable(app.lines().join(u'\n')));
+        QVERIFY(reader.waitFor(pushButton, QStringLiteral("Minify")));
 
         // Show again: the shelf's sidebar, not the setup screen.
         QCOMPARE(app.execOnDisplay(AppUnderTest::programPath(), {}), 0);
-        QTest::qWait(700); // a Show that wrongly brought the setup screen back would have resized the panel by now
+        QVERIFY(reader.waitFor(pushButton, QStringLiteral("Minify")));
+        QVERIFY(!isShowing(reader, QStringLiteral("Try Again")));
         const auto shown = app.panelWindow();
-        QVERIFY(shown);
-        QVERIFY(shown->viewable);
+        QVERIFY(shown && shown->viewable);
         QCOMPARE(shown->geometry.size(), QSize(66, 234));
         QVERIFY(app.isRunning());
     }

@@ -10,6 +10,7 @@
 #include "library/utils/drop_channel.h"
 #include "library/utils/platform_exception.h"
 #include "tests/e2e/helpers/test_x_display.h"
+#include "tests/host/host_test_files.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,14 +241,10 @@ private Q_SLOTS:
         const QStringList paths{fileNamed(QStringLiteral("first.txt")), fileNamed(QStringLiteral("second file.txt"))};
 
         QProcess receiver;
-        receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("300")};
-        if (move)
-            arguments.append(QStringLiteral("--move"));
-        receiver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drop_receiver"), arguments);
-        QVERIFY(receiver.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += receiver.readAll()).contains("ready"), 10000);
+        testFiles::startDropReceiver(receiver, move, output);
+        if (QTest::currentTestFailed())
+            return;
 
         dragOut(paths, QPoint(180, 380), false);
         QCOMPARE(*sessionEndBits(), bits);

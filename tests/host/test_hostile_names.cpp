@@ -3,6 +3,7 @@
 // source is unchanged, and no command hidden in a name ever runs.
 
 #include "host_test_support.h"
+#include "host_test_files.h"
 #include "tool_runner_rig.h"
 
 #include "host/drop_target/pasteboard_extraction.h"
@@ -65,14 +66,6 @@ std::unique_ptr<QMimeData> fileDrop(const QByteArray &path)
     return data;
 }
 
-void writeScript(const QString &path, const QByteArray &text)
-{
-    QFile script(path);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(text);
-    script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 } // namespace
 
@@ -102,7 +95,7 @@ private Q_SLOTS:
         // Each shell's own profile puts a folder on the search path; the copying tool is found only there.
         const QString bin = QDir::home().filePath(QStringLiteral("login-bin"));
         QVERIFY(QDir().mkpath(bin));
-        writeScript(bin + QStringLiteral("/copy-tool"), "#!/bin/sh\nexec cp \"$@\"\n");
+        testFiles::writeScript(bin + QStringLiteral("/copy-tool"), "#!/bin/sh\nexec cp \"$@\"\n");
         const QByteArray posixProfile = "PATH=\"$HOME/login-bin:$PATH\"\nexport PATH\n";
         const QString config = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
         QVERIFY(QDir().mkpath(config + QStringLiteral("/fish")));
@@ -219,7 +212,7 @@ private Q_SLOTS:
         const QString folder = _files.filePath(QStringLiteral("it's my tools; $(touch PWNED)"));
         QVERIFY(QDir().mkpath(folder));
         const QString tool = folder + QStringLiteral("/gif ski");
-        writeScript(tool, "#!/bin/sh\nprintf 'stored tool got %s\\n' \"$@\"\n");
+        testFiles::writeScript(tool, "#!/bin/sh\nprintf 'stored tool got %s\\n' \"$@\"\n");
         SettingsBridge::setSetting(QStringLiteral("gifskiPath"), tool);
         const QString command = await(cli().toolCommand(QStringLiteral("gifski")));
         const RunResult result = await(cli().run(command, {QStringLiteral("a b")}));

@@ -3,6 +3,7 @@
 #include "host/process_handler.h"
 #include "host/request_router.h"
 #include "tests/host/process_peer.h"
+#include "tests/host/host_test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,14 +41,6 @@ QList<int> processGroupMembers(qint64 group)
     return members;
 }
 
-void writeScript(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-    file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 } // namespace
 
@@ -264,10 +257,10 @@ private Q_SLOTS:
         // The test's own home: the shell's profile puts a folder on the search path, as a user's profile does.
         const QString bin = QDir::home().filePath(QStringLiteral("profile-bin"));
         QVERIFY(QDir().mkpath(bin));
-        writeScript(bin + QStringLiteral("/dropnest-profile-tool"), "#!/bin/sh\necho from-profile\n");
+        testFiles::writeScript(bin + QStringLiteral("/dropnest-profile-tool"), "#!/bin/sh\necho from-profile\n");
         const QString profilePath = QDir::home().filePath(profile);
         QVERIFY(QDir().mkpath(QFileInfo(profilePath).path()));
-        writeScript(profilePath, text);
+        testFiles::writeScript(profilePath, text);
 
         _handler = std::make_unique<ProcessHandler>(*_router, fixedLoginShell(shell));
         const ValueMap result = _peer->run(QStringLiteral("dropnest-profile-tool; echo \"$0 $DROPNEST_PROFILE\"; "
@@ -293,7 +286,7 @@ private Q_SLOTS:
         const QString shell = QDir::home().filePath(QStringLiteral("odd-shell"));
         QFile::remove(shell);
         if (!script.isEmpty())
-            writeScript(shell, script);
+            testFiles::writeScript(shell, script);
         qputenv("DROPNEST_OWN_VARIABLE", "own");
         _handler = std::make_unique<ProcessHandler>(*_router, fixedLoginShell(shell), 500);
         const ValueMap result = _peer->run(QStringLiteral("echo \"$DROPNEST_OWN_VARIABLE\""));
@@ -311,8 +304,8 @@ private Q_SLOTS:
         // The user installs the tool into a folder that the profile now adds to the path.
         const QString bin = QDir::home().filePath(QStringLiteral("late-bin"));
         QVERIFY(QDir().mkpath(bin));
-        writeScript(bin + QStringLiteral("/dropnest-late-tool"), "#!/bin/sh\necho late\n");
-        writeScript(profilePath, "PATH=\"$HOME/late-bin:$PATH\"\nexport PATH\n");
+        testFiles::writeScript(bin + QStringLiteral("/dropnest-late-tool"), "#!/bin/sh\necho late\n");
+        testFiles::writeScript(profilePath, "PATH=\"$HOME/late-bin:$PATH\"\nexport PATH\n");
         // A command not found reads the environment again, so the next run finds the tool.
         QCOMPARE(_peer->run(QStringLiteral("dropnest-late-tool")).value(QStringLiteral("exitCode")).toInt(), 127);
         QTRY_VERIFY_WITH_TIMEOUT(_handler->environment().environment().value(QStringLiteral("PATH")).contains(bin),
@@ -321,7 +314,7 @@ private Q_SLOTS:
                  QStringLiteral("late\n"));
 
         // So does the app library's request, answered once the new environment is in place.
-        writeScript(profilePath, "export DROPNEST_SETTING=changed\n");
+        testFiles::writeScript(profilePath, "export DROPNEST_SETTING=changed\n");
         auto reloaded = _peer->send(QStringLiteral("reloadLoginEnvironment"));
         QTRY_VERIFY_WITH_TIMEOUT(reloaded->has_value(), 10000);
         QCOMPARE((*reloaded)->value(), Value());

@@ -1,4 +1,4 @@
-// The tool setup through the real tool runner and login shell: the steps with every tool present, and with one
+// The tool setup through the real tool runner, in the environment of the login shell: the steps with every tool present, and with one
 // tool missing on a narrow search path where stand-ins for the package manager (scripts named fake-*, since
 // nothing may really be installed here) record what they are asked; then the setup screen's Try Again and
 // Cancel Setup.
@@ -126,6 +126,8 @@ private:
             QVERIFY(QFile::link(bin() + QLatin1Char('/') + script, bin() + QLatin1Char('/') + fake));
         }
         writeFile(profilePath(), QStringLiteral("PATH=\"%1\"\n").arg(bin()).toUtf8());
+        // The environment is read once; a changed profile counts from the next read, here at once.
+        await(cli().reloadEnvironment());
     }
 
     Reports runSetup()
@@ -183,6 +185,7 @@ private Q_SLOTS:
     {
         resetState();
         QFile::remove(profilePath());
+        await(cli().reloadEnvironment());
     }
 
     void cleanupTestCase()

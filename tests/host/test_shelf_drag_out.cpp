@@ -7,6 +7,7 @@
 #include "library/utils/app_context.h"
 #include "library/utils/drop_channel.h"
 #include "tests/e2e/helpers/test_x_display.h"
+#include "tests/host/host_test_files.h"
 #include "tests/support/log_capture.h"
 
 #include <QProcess>
@@ -115,14 +116,10 @@ private Q_SLOTS:
         selectedItems() = draggedSelected ? ItemSet{dragged} : ItemSet{kept};
 
         QProcess receiver;
-        receiver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("300")};
-        if (move)
-            arguments.append(QStringLiteral("--move"));
-        receiver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drop_receiver"), arguments);
-        QVERIFY(receiver.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += receiver.readAll()).contains("ready"), 10000);
+        testFiles::startDropReceiver(receiver, move, output);
+        if (QTest::currentTestFailed())
+            return;
 
         testSupport::LogCapture log;
         _sessionEnds.operations.clear();

@@ -46,21 +46,12 @@ void ItemFileWatch::follow()
         _folderOfItem.insert(item, QFileInfo(item).absolutePath());
     }
 
-    const QStringList wanted = QSet<QString>(_folderOfItem.cbegin(), _folderOfItem.cend()).values();
-    const QStringList watched = _watcher.directories();
-    QStringList gone;
-    for (const QString &folder : watched) {
-        if (!wanted.contains(folder))
-            gone << folder;
-    }
-    if (!gone.isEmpty())
+    const QSet<QString> wanted(_folderOfItem.cbegin(), _folderOfItem.cend());
+    const QStringList watchedList = _watcher.directories();
+    const QSet<QString> watched(watchedList.cbegin(), watchedList.cend());
+    if (const QStringList gone = (watched - wanted).values(); !gone.isEmpty())
         _watcher.removePaths(gone);
-    QStringList added;
-    for (const QString &folder : wanted) {
-        if (!watched.contains(folder))
-            added << folder;
-    }
-    if (!added.isEmpty())
+    if (const QStringList added = (wanted - watched).values(); !added.isEmpty())
         _watcher.addPaths(added);
 }
 

@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -87,6 +88,16 @@ void SetupApp::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     _close->move(closeInset, closeInset);
+}
+
+void SetupApp::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the screen as its close button does.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SetupApp::mousePressEvent(QMouseEvent *event)

@@ -23,7 +23,11 @@ QColor orange()
 
 QString rgba(const QColor &color)
 {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
 }
 
 QLabel *text(const QString &content, int pixelSize, bool bold = false, std::optional<QColor> color = std::nullopt)
@@ -59,23 +63,24 @@ QPushButton *button(const QString &title, ButtonStyle style, const QString &desc
     switch (style) {
     case ButtonStyle::prominent:
         pushButton->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid transparent; border-radius: 7px;"
-                           " padding: 4px 14px; } QPushButton:pressed { background: %2; }"
+            QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid transparent;"
+                           " border-radius: 7px; padding: 4px 14px; } QPushButton:pressed { background: %2; }"
                            " QPushButton:focus { border-color: %3; }")
                 .arg(rgba(accentBlue()), rgba(accentBlue(0.75)), rgba(labelColor(0.5))));
         break;
     case ButtonStyle::neutral:
         pushButton->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent; border-radius: 7px;"
-                           " padding: 4px 14px; } QPushButton:pressed { background: %3; }"
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid transparent;"
+                           " border-radius: 7px; padding: 4px 14px; } QPushButton:pressed { background: %3; }"
                            " QPushButton:focus { border-color: %4; }")
                 .arg(rgba(separatorColor(0.1)), rgba(labelColor()), rgba(separatorColor(0.2)), focusRing));
         break;
     case ButtonStyle::link:
         pushButton->setFlat(true);
         pushButton->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid transparent; padding: 0; }"
-                           " QPushButton:hover { text-decoration: underline; } QPushButton:focus { border-color: %2; }")
+            QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid transparent;"
+                           " padding: 0; } QPushButton:hover { text-decoration: underline; }"
+                           " QPushButton:focus { border-color: %2; }")
                 .arg(rgba(orange()), focusRing));
         break;
     }
@@ -95,9 +100,9 @@ void addManualInstallNote(QVBoxLayout *layout, bool failed)
     layout->addWidget(noteLabel);
     const QString address = packageManagers::docsUrl(choice);
     const QString title = QStringLiteral("Visit %1 for installation instructions →").arg(QUrl(address).host());
-    layout->addWidget(button(title, ButtonStyle::link, QStringLiteral("Opens ") + address + QStringLiteral(" in the browser"),
-                             [address] { SetupApp::openAddress(address); }),
-                      0, Qt::AlignHCenter);
+    const QString description = QStringLiteral("Opens ") + address + QStringLiteral(" in the browser");
+    layout->addWidget(button(title, ButtonStyle::link, description, [address] { SetupApp::openAddress(address); }), 0,
+                      Qt::AlignHCenter);
 }
 
 QWidget *runningView()
@@ -142,7 +147,8 @@ QWidget *runningView()
     column->addWidget(box, 0, Qt::AlignHCenter);
 
     QPushButton *cancel = button(QStringLiteral("Cancel Setup"), ButtonStyle::neutral,
-                                 QStringLiteral("Stop the setup and return to the shelf"), [] { SetupApp::cancelSetup(); });
+                                 QStringLiteral("Stop the setup and return to the shelf"),
+                                 [] { SetupApp::cancelSetup(); });
     cancel->setFixedWidth(200);
     column->addWidget(cancel, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -33,19 +33,21 @@ QHash<QString, QString> packageNames(const QString &sevenZip, const QString &ffm
 const QList<PackageManager> &all()
 {
     static const QList<PackageManager> managers{
-        {QStringLiteral("brew"), false, {QStringLiteral("install")},
+        {QStringLiteral("brew"), QStringLiteral("Homebrew"), false, {QStringLiteral("install")},
          packageNames(QStringLiteral("sevenzip"), QStringLiteral("ffmpeg"), QStringLiteral("imagemagick"), true),
          QStringLiteral("https://docs.brew.sh/Homebrew-on-Linux")},
-        {QStringLiteral("apt-get"), true, {QStringLiteral("install"), QStringLiteral("-y")},
+        {QStringLiteral("apt-get"), QStringLiteral("apt-get"), true, {QStringLiteral("install"), QStringLiteral("-y")},
          packageNames(QStringLiteral("7zip"), QStringLiteral("ffmpeg"), QStringLiteral("imagemagick"), false),
          QStringLiteral("https://wiki.debian.org/Apt")},
-        {QStringLiteral("dnf"), true, {QStringLiteral("install"), QStringLiteral("-y")},
+        {QStringLiteral("dnf"), QStringLiteral("dnf"), true, {QStringLiteral("install"), QStringLiteral("-y")},
          packageNames(QStringLiteral("7zip"), QStringLiteral("ffmpeg-free"), QStringLiteral("ImageMagick"), true),
          QStringLiteral("https://dnf.readthedocs.io/")},
-        {QStringLiteral("pacman"), true, {QStringLiteral("-S"), QStringLiteral("--needed"), QStringLiteral("--noconfirm")},
+        {QStringLiteral("pacman"), QStringLiteral("pacman"), true,
+         {QStringLiteral("-S"), QStringLiteral("--needed"), QStringLiteral("--noconfirm")},
          packageNames(QStringLiteral("7zip"), QStringLiteral("ffmpeg"), QStringLiteral("imagemagick"), true),
          QStringLiteral("https://wiki.archlinux.org/title/Pacman")},
-        {QStringLiteral("zypper"), true, {QStringLiteral("--non-interactive"), QStringLiteral("install")},
+        {QStringLiteral("zypper"), QStringLiteral("zypper"), true,
+         {QStringLiteral("--non-interactive"), QStringLiteral("install")},
          packageNames(QStringLiteral("7zip"), QStringLiteral("ffmpeg"), QStringLiteral("ImageMagick"), true),
          QStringLiteral("https://en.opensuse.org/SDB:Zypper_usage")},
     };
@@ -77,7 +79,8 @@ InstallCommand installCommand(const PackageManager &manager, const QString &form
     if (!package.isEmpty()) {
         if (!manager.needsPkexec)
             return {manager.name, manager.installArguments + QStringList{package}};
-        return {QStringLiteral("pkexec"), QStringList{manager.name} + manager.installArguments + QStringList{package}};
+        return {QStringLiteral("pkexec"),
+                QStringList{manager.name} + manager.installArguments + QStringList{package}};
     }
     // Only gifski lacks a package somewhere. Fetched as the user, copied into place as root; npm checks the
     // package against the registry's checksum.

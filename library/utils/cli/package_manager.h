@@ -8,7 +8,8 @@
 // A package manager the tool setup can install the tools with. Apart from Homebrew, each asks for the
 // administrator password through pkexec, in the desktop's own dialog; none is ever installed by us.
 struct PackageManager {
-    QString name; // its executable, also the name shown to the user
+    QString name;        // its executable
+    QString displayName; // as the user knows it
     bool needsPkexec;
     QStringList installArguments; // before the package
     // Catalogue formula to this manager's package; a formula it does not package is fetched another way.

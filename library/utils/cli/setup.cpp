@@ -48,9 +48,9 @@ const CliTool &catalogueTool(const SetupTool &tool)
 class Flow
 {
 public:
-    Flow(OnError onError, OnProgress onProgress, OnComplete onComplete, Run run)
+    Flow(OnError onError, OnProgress onProgress, OnComplete onComplete, Run run, ReloadEnvironment reload)
         : _onError(std::move(onError)), _onProgress(std::move(onProgress)), _onComplete(std::move(onComplete)),
-          _run(std::move(run)), _number(++runNumber())
+          _run(std::move(run)), _reload(std::move(reload)), _number(++runNumber())
     {
     }
 
@@ -61,6 +61,9 @@ public:
         stopwatch.start();
         try {
             report(SetupStep::checkingHomebrew);
+            // The first flow runs right after the environment was read at start.
+            if (_number > 1)
+                co_await reloadEnvironment();
             const PackageManagerChoice choice = co_await findManager();
             if (superseded())
                 co_return;
@@ -78,6 +81,7 @@ public:
             }
             report(SetupStep::homebrewInstalled);
 
+            bool installedSome = false;
             for (const SetupTool &tool : setupTools) {
                 report(tool.checking);
                 const bool present = co_await found(catalogueTool(tool));
@@ -92,6 +96,7 @@ public:
                     const InstallCommand install = packageManagers::installCommand(*choice.manager, formula);
                     const RunResult result = co_await _run(install.command, install.arguments, ProcessKind::processing);
                     installed = result.exitCode == 0;
+                    installedSome = true;
                 }
                 if (superseded())
                     co_return;
@@ -101,6 +106,9 @@ public:
                 }
             }
 
+            // A package may have changed what the profile puts on the search path.
+            if (installedSome)
+                co_await reloadEnvironment();
             for (const SetupTool &tool : setupTools) {
                 const bool present = co_await found(catalogueTool(tool));
                 if (superseded())
@@ -132,6 +140,12 @@ private:
             return false;
         logger().log(QStringLiteral("[_CliSetup] Stopped: superseded or cancelled"));
         return true;
+    }
+
+    QCoro::Task<> reloadEnvironment()
+    {
+        if (_reload)
+            co_await _reload();
     }
 
     void report(SetupStep step)
@@ -188,14 +202,17 @@ private:
     OnProgress _onProgress;
     OnComplete _onComplete;
     Run _run;
+    ReloadEnvironment _reload;
     quint64 _number;
 };
 
 } // namespace
 
-QCoro::Task<> setup(OnError onError, OnProgress onProgress, OnComplete onComplete, Run run)
+QCoro::Task<> setup(OnError onError, OnProgress onProgress, OnComplete onComplete, Run run,
+                    ReloadEnvironment reloadEnvironment)
 {
-    Flow flow(std::move(onError), std::move(onProgress), std::move(onComplete), std::move(run));
+    Flow flow(std::move(onError), std::move(onProgress), std::move(onComplete), std::move(run),
+              std::move(reloadEnvironment));
     co_await flow.run();
 }
 

@@ -19,11 +19,15 @@ using OnComplete = std::function<void()>;
 // Runs one command and returns its result whatever the exit code. Checks run as probes; installs as processing
 // runs, which the user's cancel stops.
 using Run = std::function<QCoro::Task<RunResult>(QString command, QStringList arguments, ProcessKind kind)>;
+// Reads the user's environment (the search path) again.
+using ReloadEnvironment = std::function<QCoro::Task<>()>;
 
 // Runs the flow once. `onComplete` comes once, only after every tool was found; a flow that reported an error
 // never completes. A later flow, or `stop`, supersedes this one: it ends after its current command and reports
-// nothing more.
-QCoro::Task<> setup(OnError onError, OnProgress onProgress, OnComplete onComplete, Run run);
+// nothing more. With `reloadEnvironment`, a flow after the first one of the program reads the search path again
+// (the user may have installed something meanwhile), and so does the check after an installation.
+QCoro::Task<> setup(OnError onError, OnProgress onProgress, OnComplete onComplete, Run run,
+                    ReloadEnvironment reloadEnvironment = {});
 void stop();
 
 // The text of the last failure, shown under the failed step.

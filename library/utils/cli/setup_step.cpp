@@ -46,7 +46,8 @@ QString setupStepMessage(SetupStep step)
     case SetupStep::homebrewInstalled: {
         const PackageManagerChoice &choice = packageManagers::choice();
         if (choice.manager && !choice.pkexecMissing)
-            return choice.manager->name + QStringLiteral(" ready");
+            return choice.manager->displayName + (choice.manager->needsPkexec ? QStringLiteral(" ready")
+                                                                               : QStringLiteral(" installed"));
         return choice.manager || choice.searched ? QStringLiteral("No package manager needed")
                                                  : QStringLiteral("Package manager ready");
     }

@@ -291,16 +291,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(bool, video);
-        if (dark) {
-            QPalette palette;
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-            QApplication::setPalette(palette);
-        }
+        if (dark)
+            QApplication::setPalette(appearancePalette(QPalette(), true));
         QCOMPARE(isDarkAppearance(), dark);
         openWith({video ? _video : _wide});
         QVERIFY(waitForMedia());

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -183,6 +184,21 @@ inline bool colorsNear(const QColor &a, const QColor &b, int tolerance = 12)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// The appearance the pictures are taken in: `light` as it is, or its dark counterpart.
+inline QPalette appearancePalette(const QPalette &light, bool dark)
+{
+    QPalette palette = light;
+    if (dark) {
+        palette.setColor(QPalette::Window, QColor(40, 40, 42));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(30, 30, 32));
+        palette.setColor(QPalette::Text, Qt::white);
+        palette.setColor(QPalette::Button, QColor(50, 50, 52));
+        palette.setColor(QPalette::ButtonText, Qt::white);
+    }
+    return palette;
 }
 
 // Lets the event loop run until animations settle.

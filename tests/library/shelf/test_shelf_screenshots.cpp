@@ -52,16 +52,7 @@ private:
 
     void setDark(bool dark)
     {
-        QPalette palette = _lightPalette;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QApplication::setPalette(palette);
+        QApplication::setPalette(appearancePalette(_lightPalette, dark));
         settle(100);
     }
 
