@@ -344,10 +344,14 @@ private Q_SLOTS:
         QVERIFY(session.reader->waitForFocus(QStringLiteral("letter.txt")));
         session.x->key("Return", true);
         session.x->key("Return", false);
-        QFile log(opened);
-        QVERIFY2(QTest::qWaitFor([&] { return log.exists(); }, 10000), qPrintable(session.app.lines().join(u'\n')));
-        log.open(QIODevice::ReadOnly);
-        QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), home + QStringLiteral("/letter.txt"));
+        // The file appears before the line is in it.
+        QString lines;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     QFile log(opened);
+                     return log.open(QIODevice::ReadOnly) && (lines = QString::fromUtf8(log.readAll())).endsWith(u'\n');
+                 }, 10000),
+                 qPrintable(session.app.lines().join(u'\n')));
+        QCOMPARE(lines.trimmed(), home + QStringLiteral("/letter.txt"));
     }
 };
 
