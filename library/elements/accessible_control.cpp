@@ -34,15 +34,14 @@ void registerInterface(QWidget *widget, Create create)
         return true;
     }();
     Q_UNUSED(installed);
-    const bool known = registry().contains(widget);
-    registry().insert(widget, std::move(create));
-    if (!known)
-        QObject::connect(widget, &QObject::destroyed, [widget] { registry().remove(widget); });
     // An interface built before this (a name set first, with a reader listening) would keep the plain role.
     if (QAccessible::isActive()) {
         if (QAccessibleInterface *old = QAccessible::queryAccessibleInterface(widget))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
     }
+    if (!registry().contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [widget] { registry().remove(widget); });
+    registry().insert(widget, std::move(create));
 }
 
 void describe(QWidget *widget, Control control)

@@ -59,9 +59,9 @@ InputWatch &inputWatch()
     return *watch;
 }
 
-QColor ringColor()
+QColor ringColor(bool onAccent)
 {
-    return accentBlue(0.75);
+    return onAccent ? QColor(Qt::white) : accentBlue(0.75);
 }
 
 } // namespace
@@ -71,19 +71,19 @@ bool isShown(const QWidget *widget)
     return inputWatch().keyboardInUse() && widget->hasFocus() && widget->isActiveWindow();
 }
 
-void paint(QPainter &painter, const QRectF &rect, qreal radius)
+void paint(QPainter &painter, const QRectF &rect, qreal radius, bool onAccent)
 {
     QPainterPath outline;
     const QRectF inside = rect.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     outline.addRoundedRect(inside, qMax<qreal>(0, radius - width / 2), qMax<qreal>(0, radius - width / 2));
-    paint(painter, outline);
+    paint(painter, outline, onAccent);
 }
 
-void paint(QPainter &painter, const QPainterPath &outline)
+void paint(QPainter &painter, const QPainterPath &outline, bool onAccent)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ringColor(), width));
+    painter.setPen(QPen(ringColor(onAccent), width));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline);
     painter.restore();

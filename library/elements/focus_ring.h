@@ -13,8 +13,9 @@ namespace focusRing {
 
 // Whether `widget` should draw its ring now.
 bool isShown(const QWidget *widget);
-// The ring just inside `rect`, with corners of `radius`; in the accent colour, which reads on light and dark.
-void paint(QPainter &painter, const QRectF &rect, qreal radius);
-void paint(QPainter &painter, const QPainterPath &outline);
+// The ring just inside `rect`, with corners of `radius`; in the accent colour, which reads on light and dark,
+// or in white over something filled with the accent colour.
+void paint(QPainter &painter, const QRectF &rect, qreal radius, bool onAccent = false);
+void paint(QPainter &painter, const QPainterPath &outline, bool onAccent = false);
 
 } // namespace focusRing

@@ -159,6 +159,7 @@ void GlassButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal scale = _scale->real();
+    painter.save();
     painter.translate(bounds.center());
     painter.scale(scale, scale);
     painter.translate(-bounds.center());
@@ -206,8 +207,7 @@ void GlassButton::paintEvent(QPaintEvent *)
                                                                   bounds.height());
         painter.drawText(textRect, _icon.isEmpty() ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft, _title);
     }
-    if (focusRing::isShown(this)) {
-        painter.resetTransform();
+    painter.restore();
+    if (focusRing::isShown(this))
         focusRing::paint(painter, QRectF(rect()), _look.cornerRadius);
-    }
 }

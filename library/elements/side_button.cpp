@@ -59,6 +59,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF centre = QRectF(rect()).center();
         const qreal press = _owner->_pressScale->real();
+        painter.save();
         painter.translate(centre);
         painter.scale(press, press);
         painter.translate(-centre);
@@ -81,8 +82,8 @@ protected:
         QColor color = _owner->_config.selected ? accentBlue() : labelColor();
         color.setAlphaF(float(color.alphaF() * _owner->_iconOpacity->real()));
         icons::paint(painter, rect(), _owner->_config.icon, 20, color);
+        painter.restore();
         if (focusRing::isShown(_owner)) {
-            painter.resetTransform();
             QPainterPath ring;
             ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
             focusRing::paint(painter, ring);

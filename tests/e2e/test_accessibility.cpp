@@ -177,6 +177,28 @@ private Q_SLOTS:
         QVERIFY2(reader.namelessControls().isEmpty(), qPrintable(QDebug::toString(reader.namelessControls())));
     }
 
+    void processingPanelsHaveNoNamelessControls_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("minify") << "Minify";
+        QTest::newRow("archive") << "Archive";
+        QTest::newRow("tools") << "Tools";
+    }
+    void processingPanelsHaveNoNamelessControls()
+    {
+        QFETCH(QString, mode);
+        Session session;
+        QString error;
+        QVERIFY2(startWithPinned(session, {QStringLiteral("photo.png"), QStringLiteral("notes.txt")}, &error),
+                 qPrintable(error));
+        ScreenReader &reader = *session.reader;
+        QVERIFY(reader.press(pushButton, mode));
+        QVERIFY(reader.waitUntil(pushButton, mode, [](const AccessibleNode &n) { return n.has(QStringLiteral("checked")); }));
+        QTest::qWait(1000);
+        const QList<AccessibleNode> nameless = reader.namelessControls();
+        QVERIFY2(nameless.isEmpty(), qPrintable(QDebug::toString(nameless)));
+    }
+
     void keyboardWorksTheShelf()
     {
         Session session;
@@ -257,11 +279,12 @@ private Q_SLOTS:
         QVERIFY2(session.app.start(), qPrintable(session.app.error()));
         QVERIFY(session.app.waitForLine(QStringLiteral("_MainDropAppState: initState"), 20000));
         AppUnderTest &app = session.app;
-        // A window manager decides who has the keyboard, as on a desktop.
+        // A window manager decides who has the keyboard, as on a desktop (unless the run brings its own).
         QProcess windowManager;
         windowManager.setProcessEnvironment(app.environment());
         windowManager.setStandardErrorFile(QProcess::nullDevice());
-        windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (AppUnderTest::windowManager().isEmpty())
+            windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY(QTest::qWaitFor([&] {
             return app.runOnDisplay(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
@@ -321,10 +344,14 @@ private Q_SLOTS:
         QVERIFY(session.reader->waitForFocus(QStringLiteral("letter.txt")));
         session.x->key("Return", true);
         session.x->key("Return", false);
-        QFile log(opened);
-        QVERIFY2(QTest::qWaitFor([&] { return log.exists(); }, 10000), qPrintable(session.app.lines().join(u'\n')));
-        log.open(QIODevice::ReadOnly);
-        QCOMPARE(QString::fromUtf8(log.readAll()).trimmed(), home + QStringLiteral("/letter.txt"));
+        // The file appears before the line is in it.
+        QString lines;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     QFile log(opened);
+                     return log.open(QIODevice::ReadOnly) && (lines = QString::fromUtf8(log.readAll())).endsWith(u'\n');
+                 }, 10000),
+                 qPrintable(session.app.lines().join(u'\n')));
+        QCOMPARE(lines.trimmed(), home + QStringLiteral("/letter.txt"));
     }
 };
 

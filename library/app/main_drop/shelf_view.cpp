@@ -330,7 +330,11 @@ void ShelfView::paintEvent(QPaintEvent *)
     }
     if (_current >= 0 && focusRing::isShown(this)) {
         const QRectF focused = itemRect(_current);
-        focusRing::paint(painter, focused, _displayMode == DisplayMode::list ? 6 : 4);
+        // Around a grid cell, apart from its selection fill; inside a list row, which has no room around it.
+        if (_displayMode == DisplayMode::grid)
+            focusRing::paint(painter, focused.adjusted(-3, -3, 3, 3), 7);
+        else
+            focusRing::paint(painter, focused.adjusted(2, 1, -2, -1), 5, _selection.contains(_items[_current]));
     }
     _lastPaintedCount = painted;
     _spinning = loading;

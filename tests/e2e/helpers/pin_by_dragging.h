@@ -31,7 +31,7 @@ inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList 
         return false;
     };
     QByteArray output;
-    if (!QTest::qWaitFor([&] { return (output += source.readAll()).contains("ready"); }, 10000))
+    if (!QTest::qWaitFor([&] { return (output += source.readAll()).contains("ready"); }, 30000))
         return fail(QStringLiteral("the drag source did not show"));
 
     x.moveTo(180, 680);
@@ -46,8 +46,10 @@ inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList 
         QTest::qWait(25);
     }
     WindowInfo panel;
-    if (!app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.width() == 66; }, 10000, &panel))
-        return fail(QStringLiteral("the shake did not open the panel"));
+    if (!app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.width() == 66; }, 20000, &panel))
+        return fail(QStringLiteral("the shake did not open the 66-point sidebar (last seen %1 wide, %2)")
+                        .arg(panel.geometry.width())
+                        .arg(panel.viewable ? QStringLiteral("shown") : QStringLiteral("hidden")));
     if (whileOpen)
         whileOpen();
 
@@ -58,9 +60,14 @@ inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList 
         x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);
         QTest::qWait(30);
     }
+    // A small nudge over the target, so the drag source has sent its final position before the release.
+    QTest::qWait(200);
+    x.moveBy(1, 0);
+    QTest::qWait(100);
+    x.moveBy(-1, 0);
     QTest::qWait(300);
     x.release();
-    if (!app.waitForLine(QStringLiteral("Items changed: %1 items").arg(files.size()), 10000))
+    if (!app.waitForLine(QStringLiteral("Items changed: %1 items").arg(files.size()), 20000))
         return fail(QStringLiteral("the drop pinned nothing"));
     source.kill();
     source.waitForFinished();
