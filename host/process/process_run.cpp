@@ -12,8 +12,8 @@ bool signalProcessGroup(qint64 group, int signal)
 }
 
 ProcessRun::ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
-                       QObject *parent)
-    : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished))
+                       QObject *parent, std::optional<QByteArray> input)
+    : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished)), _input(std::move(input))
 {
     _process.setProgram(shell);
     _process.setArguments({QStringLiteral("-l"), QStringLiteral("-c"), commandLine});
@@ -21,7 +21,8 @@ ProcessRun::ProcessRun(const QString &shell, const QString &commandLine, PieceSi
     _process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // A process group that is not the terminal's foreground group is stopped when it reads the terminal (tools
     // such as ffmpeg read standard input for key presses), so the runs read from nothing instead.
-    _process.setStandardInputFile(QProcess::nullDevice());
+    if (!_input)
+        _process.setStandardInputFile(QProcess::nullDevice());
     connect(&_process, &QProcess::readyReadStandardOutput, this, [this] { read(Stream::output); });
     connect(&_process, &QProcess::readyReadStandardError, this, [this] { read(Stream::error); });
     connect(&_process, &QProcess::finished, this, &ProcessRun::finish);
@@ -39,7 +40,16 @@ ProcessRun::~ProcessRun()
 
 void ProcessRun::start()
 {
-    _process.start(QIODevice::ReadOnly);
+    if (!_input) {
+        _process.start(QIODevice::ReadOnly);
+        return;
+    }
+    // Written once the shell runs, then closed so that a tool reading to the end of its input goes on.
+    _process.start(QIODevice::ReadWrite);
+    _process.write(*_input);
+    _process.closeWriteChannel();
+    _input->fill('\0');
+    _input.reset();
 }
 
 void ProcessRun::failToStart(QProcess::ProcessError error)

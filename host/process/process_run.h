@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <optional>
 
 // One command line running under the login shell as the leader of its own process group. It streams what it
 // reads from standard output and standard error, piece by piece, and reports once when the shell has ended.
@@ -24,8 +25,10 @@ public:
     using PieceSink = std::function<void(Stream stream, const QString &piece)>;
     using FinishSink = std::function<void(const Result &result)>;
 
+    // `input`, when given, is written to the shell's standard input, which is then closed (a password reaches a
+    // tool this way, never on a command line); without it the shell reads from nothing.
     ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
-               QObject *parent = nullptr);
+               QObject *parent = nullptr, std::optional<QByteArray> input = std::nullopt);
     ~ProcessRun() override;
 
     // Launches the shell without waiting for it; the finish sink is called exactly once, also when the shell
@@ -51,6 +54,7 @@ private:
     FinishSink _onFinished;
     QByteArray _collected[2];
     Utf8Pieces _pieces[2];
+    std::optional<QByteArray> _input;
     bool _cancelled = false;
     bool _finished = false;
 };

@@ -1,7 +1,12 @@
 #include "library/utils/cli.h"
 
 #include "library/utils/async.h"
+#include "library/utils/cli/archive.h"
+#include "library/utils/cli/convert_to_ico.h"
+#include "library/utils/cli/download_media.h"
+#include "library/utils/cli/extract_audio.h"
 #include "library/utils/cli/shell_words.h"
+#include "library/utils/cli/stack_trace.h"
 #include "library/utils/cli/tool_catalogue.h"
 #include "library/utils/cli/unique_file_path.h"
 #include "library/utils/drop_channel.h"
@@ -24,13 +29,6 @@ Q_SIGNALS:
     void finished();
 };
 
-QString traceOf(const std::source_location &caller)
-{
-    return QStringLiteral("at %1 (%2:%3)")
-        .arg(QString::fromUtf8(caller.function_name()), QString::fromUtf8(caller.file_name()))
-        .arg(caller.line());
-}
-
 QCoro::Task<> cancelProcess()
 {
     co_await dropChannel().cancelProcess();
@@ -38,7 +36,10 @@ QCoro::Task<> cancelProcess()
 
 } // namespace
 
-Cli::Cli() : _detectionDone(std::make_unique<DetectionDone>())
+Cli::Cli()
+    : _archive(std::make_unique<Archive>(*this)), _downloadMedia(std::make_unique<DownloadMedia>(*this)),
+      _extractAudio(std::make_unique<ExtractAudio>(*this)), _convertToIco(std::make_unique<ConvertToIco>(*this)),
+      _detectionDone(std::make_unique<DetectionDone>())
 {
     // A turn later, so that creating the runner never waits and `init` never runs inside `cli()`'s creation.
     QTimer::singleShot(0, _detectionDone.get(), [this] { runDetached(init(), QStringLiteral("[CLI] init")); });
@@ -85,7 +86,8 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
     }
 
     try {
-        const engine::ValueMap reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+        const engine::ValueMap reply = co_await dropChannel().startProcess(command, quoted, options.kind,
+                                                                                options.standardInput);
         const engine::Value exitCode = reply.value(QStringLiteral("exitCode"));
         if (!engine::isInt(exitCode))
             throw std::runtime_error("Unexpected error starting process: the host replied without an exit code");
@@ -106,7 +108,7 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
     } catch (const std::exception &error) {
         logger().log(QStringLiteral("[Native Process] Error: ") + shellWords::mask(errorText(error), secrets),
                      LogLevel::error);
-        logger().log(QStringLiteral("[Native Process] Stack trace: ") + traceOf(caller), LogLevel::error);
+        logger().log(QStringLiteral("[Native Process] Stack trace: ") + cliTrace::here(caller), LogLevel::error);
         // A failed probe concerns nobody else; a failed processing run clears whatever of it is left.
         if (processing)
             runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
@@ -200,6 +202,37 @@ QCoro::Task<bool> Cli::isFFprobeAvailable()
     const QString executable = QStringLiteral("ffprobe");
     const QString logPrefix = QStringLiteral("[Process.isFFprobeAvailable] Error: ");
     co_return co_await isOnSearchPath(executable, logPrefix);
+}
+
+QCoro::Task<std::optional<QString>> Cli::archiveFiles(QStringList paths, QString destination, int level,
+                                                      ArchiveFormat format, ProgressListener onProgress,
+                                                      std::optional<QString> password)
+{
+    std::optional<EncryptionOptions> encryption;
+    if (password && !password->isEmpty())
+        encryption = EncryptionOptions{*password};
+    co_return co_await _archive->archiveFiles(paths, destination, level, format, std::move(onProgress), encryption);
+}
+
+QCoro::Task<> Cli::downloadVideo(QString url, ProgressListener onProgress)
+{
+    co_await _downloadMedia->downloadVideo(url, std::move(onProgress));
+}
+
+QCoro::Task<> Cli::downloadMedia(QString url, ProgressListener onProgress)
+{
+    co_await _downloadMedia->downloadMedia(url, std::move(onProgress));
+}
+
+QCoro::Task<QStringList> Cli::extractAudio(QStringList paths, AudioFormat format, ProgressListener onProgress,
+                                           int sampleRate)
+{
+    co_return co_await _extractAudio->extractAudio(paths, format, std::move(onProgress), sampleRate);
+}
+
+QCoro::Task<QString> Cli::convertToIco(QString path)
+{
+    co_return co_await _convertToIco->convertToIco(path);
 }
 
 QString Cli::_getUniqueFilePath(const QString &path, const std::optional<QString> &extension,

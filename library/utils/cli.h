@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/utils/cli/archive_format.h"
+#include "library/utils/cli/audio_format.h"
 #include "library/utils/cli/run_result.h"
 
 #include <QCoroTask>
@@ -7,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <source_location>
@@ -56,7 +59,29 @@ public:
     QCoro::Task<bool> isFFmpegAvailable();
     QCoro::Task<bool> isFFprobeAvailable();
 
+    // Receives an operation's progress.
+    using ProgressListener = std::function<void(double)>;
+
+    // Packs `paths` (files and folders) into one archive in `destination` and shows it in the file manager;
+    // progress 0.0 to 100.0. The archive's path, or none when another tool was running.
+    QCoro::Task<std::optional<QString>> archiveFiles(QStringList paths, QString destination, int level,
+                                                     ArchiveFormat format, ProgressListener onProgress,
+                                                     std::optional<QString> password = std::nullopt);
+    // Download what a link points to into the Downloads folder, then open that folder; progress 0.0 to 1.0.
+    QCoro::Task<> downloadVideo(QString url, ProgressListener onProgress);
+    QCoro::Task<> downloadMedia(QString url, ProgressListener onProgress);
+    // The sound track of each file into a new file beside it; the outputs written, in input order.
+    QCoro::Task<QStringList> extractAudio(QStringList paths, AudioFormat format, ProgressListener onProgress,
+                                          int sampleRate);
+    // An icon file beside the image; its path.
+    QCoro::Task<QString> convertToIco(QString path);
+
 private:
+    class Archive;
+    class DownloadMedia;
+    class ExtractAudio;
+    class ConvertToIco;
+
     // For the operations (nested classes): see cliPaths::uniqueFilePath.
     static QString _getUniqueFilePath(const QString &path, const std::optional<QString> &extension = std::nullopt,
                                       const std::optional<QString> &suffix = std::nullopt);
@@ -64,6 +89,11 @@ private:
     QCoro::Task<bool> isOnSearchPath(QString executable, QString logPrefix);
     QCoro::Task<> detectToolPaths();
     QCoro::Task<> detectToolPath(const CliTool &tool);
+
+    std::unique_ptr<Archive> _archive;
+    std::unique_ptr<DownloadMedia> _downloadMedia;
+    std::unique_ptr<ExtractAudio> _extractAudio;
+    std::unique_ptr<ConvertToIco> _convertToIco;
 
     bool _initialized = false;
     bool _detecting = false;
