@@ -3,6 +3,7 @@
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
+#include "library/app/sections/mode_panels.h"
 #include "library/utils/async.h"
 #include "library/utils/handle_menu_item.h"
 #include "library/utils/logger.h"
@@ -48,9 +49,9 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
 
     // The shelf sits in the content area, inset 8 points left, right and bottom; the processing panels take it
     // into their own layouts in their modes.
-    auto *content = new QVBoxLayout(_contentArea);
-    content->setContentsMargins(8, 0, 8, 8);
-    content->addWidget(&DropSection::shared());
+    _content = new QVBoxLayout(_contentArea);
+    _content->setContentsMargins(8, 0, 8, 8);
+    _content->addWidget(&DropSection::shared());
     auto *sidebar = new QVBoxLayout(_sidebarBox);
     sidebar->setContentsMargins(0, 0, 0, 0);
     sidebar->addWidget(new MainSidebar(handleModeChanged, {}, {}), 0, Qt::AlignHCenter);
@@ -97,7 +98,22 @@ void MainDropApp::rebuildModeRow()
     fade->setEasingCurve(QEasingCurve::OutCubic);
     fade->setEndValue(mode == AppMode::panel ? 0.0 : 1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+    showModePanel(mode);
     layoutModeRow();
+}
+
+void MainDropApp::showModePanel(AppMode mode)
+{
+    if (_modePanel && _modePanelMode == mode)
+        return;
+    // The shelf comes back to the content area before the panel holding it goes.
+    if (DropSection::shared().parentWidget() != _contentArea)
+        _content->insertWidget(0, &DropSection::shared());
+    delete _modePanel;
+    _modePanel = createModePanel(mode);
+    _modePanelMode = mode;
+    if (_modePanel)
+        _content->addWidget(_modePanel);
 }
 
 void MainDropApp::layoutModeRow()

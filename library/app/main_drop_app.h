@@ -7,6 +7,7 @@
 
 class GrabHandle;
 class QHBoxLayout;
+class QVBoxLayout;
 class QStackedLayout;
 
 // The top-level screen inside the rounded frame: the drop screen (grab handle over the mode row) with the
@@ -28,6 +29,8 @@ public:
     GrabHandle *grabHandle() const { return _grabHandle; }
     QWidget *dropScreen() const { return _dropScreen; }
     QWidget *contentArea() const { return _contentArea; }
+    // The processing panel of the current mode, or nullptr while the shelf is shown alone.
+    QWidget *modePanel() const { return _modePanel; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
@@ -40,6 +43,7 @@ private:
     void rebuildModeRow();
     void updateScreens();
     void layoutModeRow();
+    void showModePanel(AppMode mode);
     void setHovered(bool hovered);
     QCoro::Task<> openAbovePointer(QPointF point);
 
@@ -52,6 +56,9 @@ private:
     QWidget *_modeRow;
     QWidget *_contentArea;
     QWidget *_sidebarBox;
+    QVBoxLayout *_content;
+    QWidget *_modePanel = nullptr;
+    AppMode _modePanelMode = AppMode::panel;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
