@@ -7,7 +7,7 @@
 
 #include <QFileInfo>
 
-QString Cli::ConvertToIco::iconSizes(const QString &command)
+QString iconSizes::forCommand(const QString &command)
 {
     QString executable = command;
     if (executable.size() >= 2 && executable.startsWith(QLatin1Char('\'')) && executable.endsWith(QLatin1Char('\'')))
@@ -32,7 +32,7 @@ QCoro::Task<QString> Cli::ConvertToIco::convertToIco(QString path)
     try {
         const QString magick = co_await _cli.toolCommand(QStringLiteral("imagemagick"));
         const QStringList arguments{path, QStringLiteral("-define"),
-                                    QStringLiteral("icon:auto-resize=") + iconSizes(magick), output};
+                                    QStringLiteral("icon:auto-resize=") + iconSizes::forCommand(magick), output};
         logger().log(QStringLiteral("🚀 Launching ImageMagick process..."));
         logger().log(QStringLiteral("ImageMagick command arguments: ") + arguments.join(QLatin1Char(' ')));
         co_await _cli.run(magick, arguments);

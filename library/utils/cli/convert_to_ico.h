@@ -2,6 +2,13 @@
 
 #include "library/utils/cli.h"
 
+namespace iconSizes {
+
+// The sizes written by the ImageMagick behind `command`: ImageMagick 6 ("convert") refuses a 512-pixel entry.
+QString forCommand(const QString &command);
+
+} // namespace iconSizes
+
 // Turns one image into a Windows icon beside it, holding the image at each icon size.
 class Cli::ConvertToIco
 {
@@ -9,9 +16,6 @@ public:
     explicit ConvertToIco(Cli &cli) : _cli(cli) {}
 
     QCoro::Task<QString> convertToIco(QString path);
-
-    // The sizes written by the ImageMagick behind `command`: ImageMagick 6 ("convert") refuses a 512-pixel entry.
-    static QString iconSizes(const QString &command);
 
 private:
     Cli &_cli;
