@@ -63,6 +63,7 @@ ArchiveSection::ArchiveSection(QWidget *parent) : QWidget(parent)
     _password->setPlaceholderText(QStringLiteral("Optional"));
     _password->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     _password->setFrame(false);
+    _password->setFont(passwordTitle->font());
     _password->setAttribute(Qt::WA_MacShowFocusRect, false);
     _password->setAutoFillBackground(false);
     _password->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
@@ -75,6 +76,10 @@ ArchiveSection::ArchiveSection(QWidget *parent) : QWidget(parent)
     _passwordHint = optionLabel(QStringLiteral("AES-256 if 7-Zip installed, otherwise PKZip"), options);
     _passwordHint->setObjectName(QStringLiteral("passwordHint"));
     _passwordHint->setAlignment(Qt::AlignRight);
+    _passwordHint->setWordWrap(true);
+    QFont hintFont = _passwordHint->font();
+    hintFont.setPixelSize(10);
+    _passwordHint->setFont(hintFont);
     _passwordHint->setAccessibleName(_passwordHint->text());
     _passwordHint->setForegroundRole(QPalette::PlaceholderText);
     options->rows()->addWidget(_passwordHint);
