@@ -1,5 +1,5 @@
 // The cost of running tools: the round trip of one "startProcess" of a trivial command through the real channels
-// and login shell, and the wall and CPU time of one availability pass, with the tools' paths stored (checks that
+// and /bin/sh (the login shell is read once, for its environment), and the wall and CPU time of one availability pass, with the tools' paths stored (checks that
 // only look at a file) and without (every check runs "which").
 #include "tests/host/tool_runner_rig.h"
 
@@ -56,7 +56,7 @@ void roundTrip()
         QCoro::waitFor(cli().probe(command, none));
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    // The login shell alone, started directly, for comparison.
+    // A login shell, started directly, for comparison: what each run cost when it read the line.
     std::vector<double> shellMs;
     for (int i = 0; i < runs; ++i) {
         timer.start();

@@ -6,9 +6,11 @@
 #include "host/drop_target/drop_target_views.h"
 #include "host/host_log.h"
 #include "host/native_alerts.h"
+#include "host/panel_mover.h"
 #include "host/platform/window_placement.h"
 #include "host/screen_space.h"
 #include "host/settings_channel.h"
+#include "host/settings_window/settings_window_controller.h"
 #include "host/status_menu.h"
 #include "host/temp_file_cleanup.h"
 #include "host/window_requests.h"
@@ -73,6 +75,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     _settingsChannel = new engine::MethodChannel(QString::fromLatin1(settingsChannelName),
                                                  _engineViewController->hostEndpoint(), this);
     _settingsRequests = std::make_unique<RequestRouter>(_settingsChannel);
+    _settingsWindowController = std::make_unique<SettingsWindowController>();
+    connect(_statusMenu.get(), &StatusMenu::settingsRequested, this, &MainPanelWindow::showSettingsWindow);
     registerSettingsRequests(*_settingsRequests, this);
 
     QString error;
@@ -97,6 +101,7 @@ void MainPanelWindow::wireDragAndDrop()
 void MainPanelWindow::configureWindow()
 {
     _placement = createWindowPlacement();
+    _mover = std::make_unique<PanelMover>(*this, *_placement);
     _compositing = _placement->hasCompositor();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -198,10 +203,18 @@ void MainPanelWindow::setPanelVisible(bool visible)
 
 void MainPanelWindow::startDragging()
 {
-    // On a later turn, as the request has been answered by then; the move follows the button that is down.
+    // On a later turn, as the request has been answered by then. Every pointer move of a press asks again; the
+    // mover starts one move per press.
     QTimer::singleShot(0, this, [this] {
-        if (QWindow *window = windowHandle(); window && isVisible() && !window->startSystemMove())
-            qCInfo(lcHost).noquote() << "The window manager does not offer moving the panel";
+        if (_mover->isMoving() || !isVisible() || !_placement->isPointerButtonDown())
+            return;
+        if (_frameAnimation.state() == QAbstractAnimation::Running) {
+            // A resize under way ends at once rather than pulling the window against the pointer.
+            const QRect end = _frameAnimation.endValue().toRect();
+            _frameAnimation.stop();
+            setGeometry(end);
+        }
+        _mover->start();
     });
 }
 
@@ -217,4 +230,9 @@ void MainPanelWindow::menuItemClicked(int tag)
 void MainPanelWindow::setupMenuBar()
 {
     _statusMenu->setupMenuBar();
+}
+
+void MainPanelWindow::showSettingsWindow()
+{
+    _settingsWindowController->showSettingsWindow();
 }

@@ -18,6 +18,8 @@ class SharePicker;
 #include <QPropertyAnimation>
 #include <QWidget>
 
+class SettingsWindowController;
+class PanelMover;
 class StatusMenu;
 class WindowPlacement;
 
@@ -42,6 +44,8 @@ public:
     engine::MethodChannel *channel() const { return _channel; }
     RequestRouter *dropRequests() const { return _dropRequests.get(); }
     engine::MethodChannel *settingsChannel() const { return _settingsChannel; }
+    RequestRouter *settingsRequests() const { return _settingsRequests.get(); }
+    SettingsWindowController *settingsWindowController() const { return _settingsWindowController.get(); }
     StatusMenu *statusMenu() const { return _statusMenu.get(); }
     FileIconCache &iconCache() { return _iconCache; }
     DropTargetViews *dropTargets() const { return _dropTargets.get(); }
@@ -62,6 +66,7 @@ public:
     void setMinimumPanelSize(const QSizeF &size) { _minimumPanelSize = size; }
     // A user move of the window, driven by the pointer button that is down now.
     void startDragging();
+    PanelMover *panelMover() const { return _mover.get(); }
 
     // The status menu's choices: -1 quits, any other tag goes to the app library as "menuItemClicked".
     void menuItemClicked(int tag);
@@ -71,6 +76,8 @@ public:
     void handleSettingChange(const QString &key, const engine::Value &value);
     // A change the user made: react, then tell the app library ("settingChanged").
     void handleSettingChangeFromBridge(const QString &key, const engine::Value &value);
+    // Opens the settings window, or brings the open one to the front.
+    void showSettingsWindow();
 
 Q_SIGNALS:
     void frameAnimationFinished();
@@ -100,7 +107,9 @@ private:
     std::unique_ptr<ProcessHandler> _processHandler;
     engine::MethodChannel *_settingsChannel = nullptr;
     std::unique_ptr<RequestRouter> _settingsRequests;
+    std::unique_ptr<SettingsWindowController> _settingsWindowController;
     std::unique_ptr<WindowPlacement> _placement;
+    std::unique_ptr<PanelMover> _mover;
     NativeDropdowns *_dropdowns = nullptr;
     NativeTooltips *_tooltips = nullptr;
     bool _compositing = true;

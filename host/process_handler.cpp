@@ -14,9 +14,10 @@ const QString processingKind = QStringLiteral("processing");
 
 } // namespace
 
-ProcessHandler::ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell> shell)
-    : _router(router), _shell(std::move(shell))
+ProcessHandler::ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell> shell, int environmentTimeoutMs)
+    : _router(router), _environment(std::make_unique<LoginEnvironment>(shell->path(), environmentTimeoutMs))
 {
+    _environment->reload();
     router.on(QStringLiteral("startProcess"), [this](const Value &arguments, const RequestRouter::Reply &reply) {
         const ValueMap map = arguments.toMap();
         if (!engine::isMap(arguments) || !engine::isString(map.value(QStringLiteral("command"))) ||
@@ -43,6 +44,9 @@ ProcessHandler::ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell
         cancelProcessing();
         reply(MethodResult::success(true));
     });
+    router.on(QStringLiteral("reloadLoginEnvironment"), [this](const Value &, const RequestRouter::Reply &reply) {
+        _environment->reload([reply] { reply(MethodResult::success()); });
+    });
     router.on(QStringLiteral("isProcessRunning"), [this](const Value &, const RequestRouter::Reply &reply) {
         reply(MethodResult::success(processingRunCount() > 0));
     });
@@ -50,6 +54,8 @@ ProcessHandler::ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell
 
 ProcessHandler::~ProcessHandler()
 {
+    // Runs still waiting for the environment are never started.
+    _environment.reset();
     // Leaving the program ends what it started; each run's own destructor stops its group.
     for (const Entry &entry : std::as_const(_runs))
         delete entry.run.data();
@@ -65,7 +71,7 @@ void ProcessHandler::startProcess(const QString &command, const QStringList &arg
 {
     // Argument values are never logged: one may carry a password.
     qCInfo(lcHost).noquote() << "Starting process with command:" << command << "and arguments:" << arguments.size();
-    // The client quoted every argument for the shell already; the command goes first as it is.
+    // The client quoted every argument for /bin/sh already; the command goes first as it is.
     QStringList words{command};
     words += arguments;
     const QString commandLine = words.join(QLatin1Char(' '));
@@ -81,11 +87,14 @@ void ProcessHandler::startProcess(const QString &command, const QStringList &arg
         if (entry.run)
             entry.run->deleteLater();
         if (!result.startError.isEmpty()) {
-            qCWarning(lcHost).noquote() << "Cannot start the login shell:" << result.startError;
+            qCWarning(lcHost).noquote() << "Cannot start the shell:" << result.startError;
             reply(MethodResult::error(QStringLiteral("START_FAILED"), result.startError));
             return;
         }
         qCInfo(lcHost).noquote() << "Process terminated with status:" << result.exitCode;
+        // The shell's "command not found": the user may have installed the tool since the environment was read.
+        if (result.exitCode == 127 && !result.cancelled)
+            _environment->reload();
         ValueMap answer{{QStringLiteral("exitCode"), result.exitCode},
                         {QStringLiteral("output"), result.output},
                         {QStringLiteral("error"), result.error}};
@@ -94,10 +103,22 @@ void ProcessHandler::startProcess(const QString &command, const QStringList &arg
         reply(MethodResult::success(answer));
     };
 
+<<<<<<< HEAD
     auto *run = new ProcessRun(_shell->path(), commandLine, onPiece, onFinished, nullptr, std::move(input));
+=======
+    auto *run = new ProcessRun(commandLine, onPiece, onFinished);
+>>>>>>> main
     _runs.insert(id, Entry{run, processing});
+    _environment->whenReady([this, id] { launch(id); });
+}
+
+void ProcessHandler::launch(quint64 id)
+{
+    const QPointer<ProcessRun> run = _runs.value(id).run;
+    if (!run)
+        return;
     qCInfo(lcHost).noquote() << "Attempting to launch process";
-    run->start();
+    run->start(_environment->environment());
     if (_runs.contains(id))
         qCInfo(lcHost).noquote() << QStringLiteral("Process launched - PID: %1, PGID set result: %2")
                                         .arg(run->pid())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/method_call.h"
+#include "host/process/login_environment.h"
 #include "host/process/login_shell.h"
 
 #include <QHash>
@@ -13,9 +14,15 @@
 class ProcessRun;
 class RequestRouter;
 
-// Runs the app library's command lines under the user's login shell: "startProcess", "cancelProcess" and
-// "isProcessRunning" on the drop channel, with the tools' output streamed back as "cliOutput" and "cliError".
-// Any number of runs go on at once, each answered with its own result when its shell has ended.
+// Runs the app library's command lines: "startProcess", "cancelProcess" and "isProcessRunning" on the drop channel,
+// with the tools' output streamed back as "cliOutput" and "cliError". Any number of runs go on at once, each
+// answered with its own result when its shell has ended.
+//
+// Every line is read by /bin/sh, never by the user's login shell: fish or csh would read the tool runner's quoting
+// differently, and a file name could then turn into a command. The login shell gives the environment instead, read
+// once at start (runs asked for meanwhile wait for it), again when a run's shell reports a command not found (exit
+// code 127), and on "reloadLoginEnvironment", which the app library sends when a tool is missing or a tool path
+// changes; that request is answered with null once the new environment is in place.
 //
 // Cancelling tells processing runs from probes. A "startProcess" map may carry "kind": "processing" (a tool
 // working on the user's files); anything else, or no "kind" as older clients send, is a probe (a "which", an
@@ -28,7 +35,8 @@ class RequestRouter;
 class ProcessHandler
 {
 public:
-    explicit ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell> shell = passwordDatabaseLoginShell());
+    explicit ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell> shell = passwordDatabaseLoginShell(),
+                            int environmentTimeoutMs = LoginEnvironment::defaultTimeoutMs);
     ~ProcessHandler();
 
     ProcessHandler(const ProcessHandler &) = delete;
@@ -36,6 +44,7 @@ public:
 
     // The processing runs under way.
     int processingRunCount() const;
+    const LoginEnvironment &environment() const { return *_environment; }
 
 private:
     struct Entry {
@@ -44,11 +53,16 @@ private:
     };
 
     void startProcess(const QString &command, const QStringList &arguments, bool processing,
+<<<<<<< HEAD
                       std::optional<QByteArray> input, std::function<void(const engine::MethodResult &)> reply);
+=======
+                      std::function<void(const engine::MethodResult &)> reply);
+    void launch(quint64 id);
+>>>>>>> main
     void cancelProcessing();
 
     RequestRouter &_router;
-    std::unique_ptr<LoginShell> _shell;
+    std::unique_ptr<LoginEnvironment> _environment;
     QHash<quint64, Entry> _runs;
     quint64 _nextRunId = 0;
 };

@@ -8,7 +8,7 @@
 namespace screenSpace {
 
 QRectF fromQt(const QRectF &qtRect);
-QRectF toQt(const QRectF &specRect);
+QRectF toQt(const QRectF &screenSpaceRect);
 QPointF pointFromQt(const QPointF &qtPoint);
 
 } // namespace screenSpace

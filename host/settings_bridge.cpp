@@ -78,6 +78,23 @@ void SettingsBridge::setSetting(const QString &key, const Value &value)
     if (settings.status() != QSettings::NoError)
         qCWarning(lcHost).noquote() << "[SETTINGS] The settings store could not be written:" << settings.fileName();
     qCInfo(lcHost).noquote() << "[SETTINGS] SettingsBridge.setSetting - value stored in UserDefaults";
+    Q_EMIT events().stored(key);
+}
+
+SettingsStoreEvents &SettingsBridge::events()
+{
+    static SettingsStoreEvents instance;
+    return instance;
+}
+
+MainPanelWindow *findMainPanelWindow()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        if (auto *window = qobject_cast<MainPanelWindow *>(widget))
+            return window;
+    }
+    return nullptr;
 }
 
 void SettingsBridge::notifySettingChanged(const QString &key, const Value &value)
@@ -88,16 +105,18 @@ void SettingsBridge::notifySettingChanged(const QString &key, const Value &value
     setSetting(key, value);
     qCInfo(lcHost).noquote()
         << QStringLiteral("[SETTINGS] SettingsBridge.notifySettingChanged persisted - key: %1, value: %2").arg(key, text);
+    announceSettingChanged(key, value);
+}
 
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *widget : windows) {
-        if (auto *window = qobject_cast<MainPanelWindow *>(widget)) {
-            qCInfo(lcHost).noquote() << "[SETTINGS] Found MainPanelWindow, calling handleSettingChangeFromBridge";
-            window->handleSettingChangeFromBridge(key, value);
-            return;
-        }
+void SettingsBridge::announceSettingChanged(const QString &key, const Value &value)
+{
+    MainPanelWindow *window = findMainPanelWindow();
+    if (!window) {
+        qCInfo(lcHost).noquote() << "[SETTINGS] Could not find MainPanelWindow";
+        return;
     }
-    qCInfo(lcHost).noquote() << "[SETTINGS] Could not find MainPanelWindow";
+    qCInfo(lcHost).noquote() << "[SETTINGS] Found MainPanelWindow, calling handleSettingChangeFromBridge";
+    window->handleSettingChangeFromBridge(key, value);
 }
 
 QString SettingsBridge::describeForLog(const Value &value)

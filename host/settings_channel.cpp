@@ -14,6 +14,15 @@ using engine::Value;
 
 void registerSettingsRequests(RequestRouter &router, MainPanelWindow *window)
 {
+    router.on(QStringLiteral("showSettings"),
+              [window = QPointer<MainPanelWindow>(window)](const Value &, const RequestRouter::Reply &reply) {
+                  qCInfo(lcHost).noquote() << "[SETTINGS] showSettings called";
+                  if (window)
+                      window->showSettingsWindow();
+                  qCInfo(lcHost).noquote() << "[SETTINGS] showSettingsWindow completed";
+                  reply(MethodResult::success());
+              });
+
     router.on(QStringLiteral("getSetting"), [](const Value &arguments, const RequestRouter::Reply &reply) {
         if (!engine::isString(arguments)) {
             qCInfo(lcHost).noquote() << QStringLiteral("[SETTINGS] getSetting - Invalid arguments: %1")

@@ -4,6 +4,7 @@
 #include "library/app/main_app.h"
 #include "library/services/cli_tool_availability_service.h"
 #include "library/services/settings_service.h"
+#include "library/services/updater_listener.h"
 #include "library/state.h"
 #include "library/utils/app_context.h"
 #include "library/utils/async.h"
@@ -56,6 +57,8 @@ QCoro::Task<> appMain()
     co_await initCli();
     co_await cliToolAvailability().initialize();
     SettingsService::initialize();
+    // 6. The updater: feed, listener, a background check and the daily schedule, none of them waited for.
+    configureUpdater();
     runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
     runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));
     startScreens();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/utils/cli/setup_step.h"
 #include "library/utils/observable.h"
 
 #include <QCoroTask>
@@ -32,6 +33,8 @@ Observable<bool> &isAboutApp();
 Observable<bool> &isSetupApp();
 Observable<bool> &isCropApp();
 Observable<std::optional<bool>> &setupSuccess();
+Observable<std::optional<SetupStep>> &setupStep();  // the step last reported
+Observable<std::optional<SetupStep>> &setupError(); // the step at which the setup failed
 Observable<bool> &updateAvailable();
 Observable<bool> &isCheckingForUpdate();
 Observable<std::optional<QString>> &updateVersion();

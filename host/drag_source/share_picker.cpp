@@ -1,6 +1,7 @@
 #include "host/drag_source/share_picker.h"
 
 #include "host/host_log.h"
+#include "host/native_alerts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -121,6 +122,38 @@ void SharePicker::showMenu(const QList<QUrl> &urls, const RequestRouter::Reply &
     Q_EMIT menuShown(menu);
 }
 
+void SharePicker::sendByEmail(const QStringList &arguments)
+{
+    auto *mailer = new QProcess(this);
+    // It may wait for the mail program it started; it is only asked how it ended.
+    connect(mailer, &QProcess::errorOccurred, this, [this, mailer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        emailFailed(QStringLiteral("xdg-email could not be started: ") + mailer->errorString());
+        mailer->deleteLater();
+    });
+    connect(mailer, &QProcess::finished, this, [this, mailer](int exitCode, QProcess::ExitStatus status) {
+        mailer->deleteLater();
+        if (status == QProcess::NormalExit && exitCode == 0)
+            return;
+        const QString error = QString::fromLocal8Bit(mailer->readAllStandardError()).trimmed();
+        emailFailed(error.isEmpty() ? QStringLiteral("xdg-email ended with exit code %1").arg(exitCode) : error);
+    });
+    mailer->start(QStringLiteral("xdg-email"), arguments);
+}
+
+void SharePicker::emailFailed(const QString &error)
+{
+    qCWarning(lcHost).noquote() << "Sharing by e-mail failed: " + error;
+    // The tools say much; the last line says what went wrong.
+    const QString reason = error.split(u'\n', Qt::SkipEmptyParts).constLast().trimmed();
+    QWidget *panel = _contentView ? _contentView->window() : nullptr;
+    showNativeAlert(panel, QStringLiteral("Cannot Share by Email"),
+                    QStringLiteral("No e-mail program could take the items.\n\n") + reason,
+                    QStringLiteral("critical"), {QStringLiteral("OK")}, [](const QString &) {});
+    Q_EMIT emailFailedAlerted(error);
+}
+
 void SharePicker::perform(const QString &id, const QList<QUrl> &urls)
 {
     if (id == copyId) {
@@ -144,8 +177,7 @@ void SharePicker::perform(const QString &id, const QList<QUrl> &urls)
         }
         if (!addresses.isEmpty())
             arguments << QStringLiteral("--body") << addresses.join(u'\n');
-        if (!QProcess::startDetached(QStringLiteral("xdg-email"), arguments))
-            qCWarning(lcHost).noquote() << "Sharing by e-mail failed: xdg-email could not be started";
+        sendByEmail(arguments);
         return;
     }
     QString error;

@@ -33,10 +33,15 @@ public:
 
 Q_SIGNALS:
     void menuShown(QMenu *menu);
+    // Sending by e-mail failed and the user was told; `error` is what the mail tool said.
+    void emailFailedAlerted(const QString &error);
 
 private:
     void showMenu(const QList<QUrl> &urls, const RequestRouter::Reply &reply);
     void perform(const QString &id, const QList<QUrl> &urls);
+    // Hands the items to the desktop's mail program; a failure is logged and shown to the user.
+    void sendByEmail(const QStringList &arguments);
+    void emailFailed(const QString &error);
 
     ApplicationRegistry &_registry;
     QPointer<QWidget> _contentView;

@@ -1,6 +1,7 @@
 #include "host/drop_target/drop_target_view.h"
 
 #include "host/drop_target/pasteboard_extraction.h"
+#include "host/native_alerts.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -41,7 +42,11 @@ void DropTargetView::dragLeaveEvent(QDragLeaveEvent *)
 
 void DropTargetView::dropEvent(QDropEvent *event)
 {
-    const QStringList strings = extractDroppedItems(*event->mimeData(), QDir::tempPath());
+    QStringList refused;
+    const QStringList strings = extractDroppedItems(*event->mimeData(), QDir::tempPath(), &refused);
+    if (!refused.isEmpty())
+        showNativeAlert(window(), QStringLiteral("Cannot Pin File"), refusedNamesMessage(refused),
+                        QStringLiteral("critical"), {QStringLiteral("OK")}, [](const QString &) {});
     if (strings.isEmpty()) {
         event->ignore();
     } else {

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QUuid>
 
@@ -124,7 +125,20 @@ QString audioExtension(const QString &format)
     return suffix.isEmpty() ? QStringLiteral("aiff") : suffix;
 }
 
-std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDir)
+// The path's exact bytes, as the URL carries them percent-encoded.
+QByteArray localPathBytes(const QUrl &url)
+{
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDir, QStringList *refused)
 {
     if (offers(item, QStringLiteral("image/tiff")))
         return logged(saveData(item.data->data(QStringLiteral("image/tiff")), tempDir, QStringLiteral("tiff")),
@@ -134,6 +148,15 @@ std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDi
                       QStringLiteral("Saved PNG image: "));
     if (const std::optional<QUrl> url = offeredUrl(item)) {
         if (url->isLocalFile()) {
+            const QByteArray bytes = localPathBytes(*url);
+            if (!isUtf8(bytes)) {
+                // Decoding would put replacement characters where the bytes were: a path to another file, or none.
+                const QString shown = QString::fromUtf8(bytes.mid(bytes.lastIndexOf('/') + 1));
+                qCWarning(lcHost).noquote() << "Refused a file whose name is not valid UTF-8: " + shown;
+                if (refused)
+                    refused->append(shown);
+                return std::nullopt;
+            }
             const QString path = QDir::cleanPath(url->toLocalFile());
             qCInfo(lcHost).noquote() << "Added file URL path: " + path;
             return path;
@@ -180,12 +203,27 @@ QString newTempFilePath(const QString &tempDir, const QString &extension)
     return QDir(tempDir).filePath(QLatin1String(tempFilePrefix) + uuid + u'.' + extension);
 }
 
-QStringList extractDroppedItems(const QMimeData &data, const QString &tempDir)
+QStringList extractDroppedItems(const QMimeData &data, const QString &tempDir, QStringList *refused)
 {
     QStringList strings;
     for (const DroppedItem &item : droppedItems(data)) {
-        if (const std::optional<QString> string = extractOne(item, tempDir))
+        if (const std::optional<QString> string = extractOne(item, tempDir, refused))
             strings.append(*string);
     }
     return strings;
+}
+
+QString refusedNamesMessage(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+    const QString list = quoted.join(QStringLiteral(", "));
+    if (names.size() == 1)
+        return QStringLiteral("The name of %1 is not valid UTF-8 text, so it cannot be handed to other programs "
+                              "unchanged and was not pinned. Rename the file and drop it again.")
+            .arg(list);
+    return QStringLiteral("The names of %1 are not valid UTF-8 text, so they cannot be handed to other programs "
+                          "unchanged and were not pinned. Rename the files and drop them again.")
+        .arg(list);
 }

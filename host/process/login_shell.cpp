@@ -7,30 +7,35 @@
 
 namespace {
 
-class PasswordDatabaseLoginShell : public LoginShell
+class FixedLoginShell : public LoginShell
 {
 public:
-    PasswordDatabaseLoginShell() : _path(lookUp()) {}
+    explicit FixedLoginShell(QString path) : _path(std::move(path)) {}
     QString path() const override { return _path; }
 
 private:
-    // Read once: a directory service behind the password database may be slow, and the shell rarely changes.
-    static QString lookUp()
-    {
-        const passwd *entry = ::getpwuid(::getuid());
-        const QString shell = entry && entry->pw_shell ? QString::fromLocal8Bit(entry->pw_shell) : QString();
-        const QFileInfo file(shell);
-        if (shell.isEmpty() || !file.isFile() || !file.isExecutable())
-            return QStringLiteral("/bin/sh");
-        return shell;
-    }
-
     QString _path;
 };
+
+// Read once: a directory service behind the password database may be slow, and the shell rarely changes.
+QString passwordDatabaseShell()
+{
+    const passwd *entry = ::getpwuid(::getuid());
+    const QString shell = entry && entry->pw_shell ? QString::fromLocal8Bit(entry->pw_shell) : QString();
+    const QFileInfo file(shell);
+    if (shell.isEmpty() || !file.isFile() || !file.isExecutable())
+        return QStringLiteral("/bin/sh");
+    return shell;
+}
 
 } // namespace
 
 std::unique_ptr<LoginShell> passwordDatabaseLoginShell()
 {
-    return std::make_unique<PasswordDatabaseLoginShell>();
+    return std::make_unique<FixedLoginShell>(passwordDatabaseShell());
+}
+
+std::unique_ptr<LoginShell> fixedLoginShell(const QString &path)
+{
+    return std::make_unique<FixedLoginShell>(path);
 }

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// The shell that command lines run under, as the user's login shell, so that bare tool names resolve on the same
-// search path as in the user's terminal.
+// The user's login shell. Its only purpose here is the user's environment (the search path its profile sets);
+// command lines themselves always run under /bin/sh, whose quoting the tool runner writes.
 class LoginShell
 {
 public:
@@ -15,3 +15,6 @@ public:
 
 // The login shell of the password database; /bin/sh when the entry is empty or names no executable file.
 std::unique_ptr<LoginShell> passwordDatabaseLoginShell();
+
+// A given shell, for callers that choose it themselves.
+std::unique_ptr<LoginShell> fixedLoginShell(const QString &path);

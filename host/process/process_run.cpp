@@ -11,12 +11,17 @@ bool signalProcessGroup(qint64 group, int signal)
     return group > 1 && ::kill(-static_cast<pid_t>(group), signal) == 0;
 }
 
+<<<<<<< HEAD
 ProcessRun::ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
                        QObject *parent, std::optional<QByteArray> input)
     : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished)), _input(std::move(input))
+=======
+ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent)
+    : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished))
+>>>>>>> main
 {
-    _process.setProgram(shell);
-    _process.setArguments({QStringLiteral("-l"), QStringLiteral("-c"), commandLine});
+    _process.setProgram(QString::fromLatin1(shell));
+    _process.setArguments({QStringLiteral("-c"), commandLine});
     // A group of its own, set in the child before the shell starts, so nothing it spawns can escape a cancel.
     _process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // A process group that is not the terminal's foreground group is stopped when it reads the terminal (tools
@@ -38,8 +43,9 @@ ProcessRun::~ProcessRun()
     }
 }
 
-void ProcessRun::start()
+void ProcessRun::start(const QProcessEnvironment &environment)
 {
+<<<<<<< HEAD
     if (!_input) {
         _process.start(QIODevice::ReadOnly);
         return;
@@ -50,6 +56,19 @@ void ProcessRun::start()
     _process.closeWriteChannel();
     _input->fill('\0');
     _input.reset();
+=======
+    if (_cancelled) {
+        // Cancelled while it waited for the environment: it ends as a cancelled run would, having run nothing.
+        _finished = true;
+        Result result;
+        result.exitCode = SIGTERM;
+        result.cancelled = true;
+        _onFinished(result);
+        return;
+    }
+    _process.setProcessEnvironment(environment);
+    _process.start(QIODevice::ReadOnly);
+>>>>>>> main
 }
 
 void ProcessRun::failToStart(QProcess::ProcessError error)

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-// One command line running under the login shell as the leader of its own process group. It streams what it
-// reads from standard output and standard error, piece by piece, and reports once when the shell has ended.
+// One command line run by /bin/sh as the leader of its own process group. It streams what it reads from standard
+// output and standard error, piece by piece, and reports once when the shell has ended.
 class ProcessRun : public QObject
 {
     Q_OBJECT
@@ -25,15 +25,23 @@ public:
     using PieceSink = std::function<void(Stream stream, const QString &piece)>;
     using FinishSink = std::function<void(const Result &result)>;
 
+<<<<<<< HEAD
     // `input`, when given, is written to the shell's standard input, which is then closed (a password reaches a
     // tool this way, never on a command line); without it the shell reads from nothing.
     ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
                QObject *parent = nullptr, std::optional<QByteArray> input = std::nullopt);
+=======
+    // The shell that reads every command line, whatever the user's login shell is: its quoting is what the tool
+    // runner writes.
+    static constexpr auto shell = "/bin/sh";
+
+    ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent = nullptr);
+>>>>>>> main
     ~ProcessRun() override;
 
-    // Launches the shell without waiting for it; the finish sink is called exactly once, also when the shell
-    // cannot be started.
-    void start();
+    // Launches the shell with `environment` without waiting for it; the finish sink is called exactly once, also
+    // when the shell cannot be started or the run was cancelled before it started.
+    void start(const QProcessEnvironment &environment);
     qint64 pid() const { return _process.processId(); }
     // Makes sure the shell leads its own group: 0 when it does, -1 otherwise.
     int processGroupResult() const;

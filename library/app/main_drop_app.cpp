@@ -1,14 +1,18 @@
 #include "library/app/main_drop_app.h"
 
+#include "library/app/crop_app/crop_app.h"
+#include "library/app/about_app/about_app.h"
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/grab_handle.h"
 #include "library/app/main_drop/main_sidebar.h"
 #include "library/app/sections/mode_panels.h"
+#include "library/app/setup_app/setup_app.h"
 #include "library/utils/async.h"
 #include "library/utils/handle_menu_item.h"
 #include "library/utils/logger.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStackedLayout>
@@ -29,6 +33,7 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _modeListener = appMode().addListener([this] { rebuildModeRow(); });
     _aboutListener = isAboutApp().addListener([this] { updateScreens(); });
     _setupListener = isSetupApp().addListener([this] { updateScreens(); });
+    _cropListener = isCropApp().addListener([this] { updateScreens(); });
 
     _stack = new QStackedLayout(this);
     _stack->setStackingMode(QStackedLayout::StackAll);
@@ -46,6 +51,8 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     _sidebarBox = new QWidget(_modeRow);
     _sidebarBox->setObjectName(QStringLiteral("sidebarBox"));
     _stack->addWidget(_dropScreen);
+    _setupApp = new SetupApp;
+    _stack->addWidget(_setupApp);
 
     // The shelf sits in the content area, inset 8 points left, right and bottom; the processing panels take it
     // into their own layouts in their modes.
@@ -55,6 +62,10 @@ MainDropApp::MainDropApp(QWidget *parent) : QWidget(parent)
     auto *sidebar = new QVBoxLayout(_sidebarBox);
     sidebar->setContentsMargins(0, 0, 0, 0);
     sidebar->addWidget(new MainSidebar(handleModeChanged, {}, {}), 0, Qt::AlignHCenter);
+
+    // Topmost: the crop screen covers the drop screen, which stays in place underneath.
+    _cropApp = new CropApp;
+    _stack->addWidget(_cropApp);
 
     rebuildModeRow();
     updateScreens();
@@ -68,12 +79,31 @@ MainDropApp::~MainDropApp()
     appMode().removeListener(_modeListener);
     isAboutApp().removeListener(_aboutListener);
     isSetupApp().removeListener(_setupListener);
+    isCropApp().removeListener(_cropListener);
 }
 
 void MainDropApp::updateScreens()
 {
     // Hidden rather than covered, so that it takes no pointer events under the About or setup screen.
     _dropScreen->setVisible(!isAboutApp() && !isSetupApp());
+    _cropApp->setVisible(isCropApp());
+    if (isCropApp())
+        _cropApp->raise();
+    _setupApp->setVisible(isSetupApp());
+    if (isSetupApp())
+        _setupApp->raise();
+    // The About screen lives only while it is shown, so each visit asks for the version afresh.
+    if (isAboutApp() && !_aboutApp) {
+        _aboutApp = new AboutApp;
+        _stack->addWidget(_aboutApp);
+        _aboutApp->show();
+        _aboutApp->raise();
+    } else if (!isAboutApp() && _aboutApp) {
+        _stack->removeWidget(_aboutApp);
+        _aboutApp->hide();
+        _aboutApp->deleteLater();
+        _aboutApp = nullptr;
+    }
 }
 
 void MainDropApp::onItemsChanged()
@@ -99,6 +129,8 @@ void MainDropApp::rebuildModeRow()
     fade->setEndValue(mode == AppMode::panel ? 0.0 : 1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     showModePanel(mode);
+    // The faded-out shelf of the bare sidebar takes no keyboard focus.
+    _contentArea->setEnabled(mode != AppMode::panel);
     layoutModeRow();
 }
 
@@ -150,6 +182,16 @@ void MainDropApp::leaveEvent(QEvent *)
     setHovered(false);
 }
 
+void MainDropApp::keyPressEvent(QKeyEvent *event)
+{
+    // Keys no control took end here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        runDetached(resetFrameAndHide(), QStringLiteral("resetFrameAndHide"));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void MainDropApp::mouseMoveEvent(QMouseEvent *event)
 {
     // Dragging the background moves the window.
@@ -164,6 +206,8 @@ void MainDropApp::shakeDetected(QPointF point)
         return;
     logger().log(QStringLiteral("Processing first shake detection"));
     _shakeShown = true;
+    // A shake is for dropping: the shelf, not the About screen, must take the drop.
+    isAboutApp() = false;
     runDetached(openAbovePointer(point), QStringLiteral("Opening the panel at the shake"));
 }
 

@@ -5,10 +5,13 @@
 
 #include <QWidget>
 
+class CropApp;
+class AboutApp;
 class GrabHandle;
 class QHBoxLayout;
 class QVBoxLayout;
 class QStackedLayout;
+class SetupApp;
 
 // The top-level screen inside the rounded frame: the drop screen (grab handle over the mode row) with the
 // full-window screens stacked above it, shown by their flags.
@@ -31,11 +34,16 @@ public:
     QWidget *contentArea() const { return _contentArea; }
     // The processing panel of the current mode, or nullptr while the shelf is shown alone.
     QWidget *modePanel() const { return _modePanel; }
+    CropApp *cropApp() const { return _cropApp; }
+    SetupApp *setupApp() const { return _setupApp; }
+    // The About screen while it is shown; none otherwise.
+    AboutApp *aboutApp() const { return _aboutApp; }
 
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -59,9 +67,13 @@ private:
     QVBoxLayout *_content;
     QWidget *_modePanel = nullptr;
     AppMode _modePanelMode = AppMode::panel;
+    SetupApp *_setupApp;
+    AboutApp *_aboutApp = nullptr;
 
     ListenerId _itemsListener;
     ListenerId _modeListener;
     ListenerId _aboutListener;
     ListenerId _setupListener;
+    ListenerId _cropListener;
+    CropApp *_cropApp;
 };

@@ -8,12 +8,12 @@
 #include "library/utils/async.h"
 #include "library/utils/cli_tool_helper.h"
 
+#include <QDebug>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <memory>
 
 namespace {
 
@@ -119,22 +119,20 @@ void CliAwareButton::rebuild()
 
 void CliAwareButton::openNativeSettings(QWidget *parent, const QString &tool)
 {
-    // Not waited for: a failure the host reports later is ignored. Only a request that fails before it is
-    // even sent falls back to the dialog.
-    auto returned = std::make_shared<bool>(false);
-    auto failedAtOnce = std::make_shared<bool>(false);
-    runDetached([](std::shared_ptr<bool> returned, std::shared_ptr<bool> failedAtOnce) -> QCoro::Task<> {
+    // The host answers once the window is up; a host that cannot open it (no settings window there, or no
+    // answer to the request at all) leaves the user the dialog instead of nothing.
+    runDetached([](QPointer<QWidget> owner, QString tool) -> QCoro::Task<> {
+        bool opened = false;
         try {
             co_await SettingsService::openSettings();
-        } catch (const std::exception &) {
-            if (!*returned)
-                *failedAtOnce = true;
+            opened = true;
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "[SETTINGS] The settings window cannot be opened:" << error.what();
         }
-    }(returned, failedAtOnce),
+        if (!opened)
+            showInstallDialog(owner, tool);
+    }(QPointer<QWidget>(parent), tool),
                 QStringLiteral("showSettings"));
-    *returned = true;
-    if (*failedAtOnce)
-        showInstallDialog(parent, tool);
 }
 
 void CliAwareButton::showInstallDialog(QWidget *parent, const QString &tool)

@@ -1,9 +1,12 @@
 #include "library/elements/glass_button.h"
 
+#include "library/elements/accessible_control.h"
 #include "library/elements/appearance.h"
+#include "library/elements/focus_ring.h"
 #include "library/elements/icons.h"
 #include "library/elements/tween.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +24,16 @@ GlassButton::GlassButton(const QString &icon, const QString &title, std::functio
     : QWidget(parent), _icon(icon), _title(title), _action(std::move(action)), _look(look)
 {
     setObjectName(QStringLiteral("GlassButton"));
+    setFocusPolicy(Qt::TabFocus);
+    accessibility::Control control;
+    control.role = QAccessible::Button;
+    control.name = [this] { return _title; };
+    control.state = [this](QAccessible::State &state) {
+        state.disabled = state.disabled || !_action;
+        state.pressed = _pressed;
+    };
+    control.press = [this] { activate(); };
+    accessibility::describe(this, std::move(control));
     _hover = new Tween(this, 150, 0.0, [this] { update(); });
     _scale = new Tween(this, 100, 1.0, [this] { update(); });
     setFixedSize(sizeHint());
@@ -31,8 +44,14 @@ GlassButton::~GlassButton() = default;
 
 void GlassButton::setAction(std::function<void()> action)
 {
+    const bool had = bool(_action);
     _action = std::move(action);
     refreshEnabledLook();
+    if (had != bool(_action)) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        accessibility::announceStateChange(this, changed);
+    }
 }
 
 void GlassButton::setIcon(const QString &icon)
@@ -99,10 +118,39 @@ void GlassButton::mouseReleaseEvent(QMouseEvent *event)
         return;
     setPressed(false);
     // Releasing outside the button cancels the press.
-    if (rect().contains(event->position().toPoint()) && _action) {
-        const auto action = _action;
-        action();
+    if (rect().contains(event->position().toPoint()))
+        activate();
+}
+
+void GlassButton::activate()
+{
+    if (!_action)
+        return;
+    // The action may replace or delete this button.
+    const auto action = _action;
+    action();
+}
+
+void GlassButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        activate();
+        return;
     }
+    QWidget::keyPressEvent(event);
+}
+
+void GlassButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void GlassButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void GlassButton::paintEvent(QPaintEvent *)
@@ -157,5 +205,9 @@ void GlassButton::paintEvent(QPaintEvent *)
         const QRectF textRect = _icon.isEmpty() ? bounds : QRectF(x, bounds.top(), bounds.right() - x - pad,
                                                                   bounds.height());
         painter.drawText(textRect, _icon.isEmpty() ? Qt::AlignCenter : Qt::AlignVCenter | Qt::AlignLeft, _title);
+    }
+    if (focusRing::isShown(this)) {
+        painter.resetTransform();
+        focusRing::paint(painter, QRectF(rect()), _look.cornerRadius);
     }
 }

@@ -9,7 +9,9 @@
 class Tween;
 
 // A small frosted button for headers: an icon, a title, or both. Without an action it is disabled: the pointer
-// shows "not allowed" and presses do nothing. Hovering lightens it, pressing shrinks it to 0.97.
+// shows "not allowed" and presses do nothing. Hovering lightens it, pressing shrinks it to 0.97. Tab reaches it,
+// Space or Enter presses it; to a screen reader it is a push button named by its title (an icon-only button
+// needs setAccessibleName).
 class GlassButton : public QWidget
 {
     Q_OBJECT
@@ -45,10 +47,14 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void setPressed(bool pressed);
     void refreshEnabledLook();
+    void activate();
 
     QString _icon;
     QString _title;

@@ -28,6 +28,7 @@ inline constexpr auto mixed = "minus";
 inline constexpr auto incompatible = "eye-off";
 inline constexpr auto reveal = "folder-open";
 inline constexpr auto install = "circle-arrow-down";
+inline constexpr auto close = "x";
 
 // The icon `name` as a pixmap of `size` points at `devicePixelRatio`, tinted with `color`. Cached; an unknown
 // name gives a null pixmap.

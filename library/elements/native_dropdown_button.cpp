@@ -1,12 +1,16 @@
 #include "library/elements/native_dropdown_button.h"
 
+#include "library/elements/accessible_control.h"
 #include "library/elements/appearance.h"
+#include "library/elements/focus_ring.h"
 #include "library/elements/hover_watch.h"
 #include "library/elements/surface_rect.h"
 #include "library/utils/dropdown_channel.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -58,6 +62,15 @@ NativeDropdownButton::NativeDropdownButton(QList<NativeDropdownItem> items, Valu
     setObjectName(QStringLiteral("NativeDropdownButton"));
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(rowHeight);
+    accessibility::Control control;
+    control.role = options.pullsDown ? QAccessible::ButtonMenu : QAccessible::ComboBox;
+    control.state = [](QAccessible::State &state) { state.hasPopup = true; };
+    control.value = [this] {
+        const int index = selectedIndex();
+        return _options.pullsDown || index < 0 ? QString() : _items[index].title;
+    };
+    control.press = [this] { openMenu(); };
+    accessibility::describe(this, std::move(control));
     QWidget::setEnabled(options.enabled);
 
     auto *row = new QHBoxLayout(this);
@@ -197,11 +210,44 @@ void NativeDropdownButton::resizeEvent(QResizeEvent *event)
         sendUpdate();
 }
 
-void NativeDropdownButton::focusInEvent(QFocusEvent *event)
+void NativeDropdownButton::focusInEvent(QFocusEvent *)
 {
     _isFocused = true;
-    _keyboardHighlight = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
+}
+
+void NativeDropdownButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down) {
+        openMenu();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QMenu *NativeDropdownButton::openMenu()
+{
+    if (!isEnabled())
+        return nullptr;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("DropdownKeyboardMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *current = nullptr;
+    // A pull-down menu's first item is its title and is not listed.
+    for (int i = _options.pullsDown ? 1 : 0; i < _items.size(); ++i) {
+        QAction *action = menu->addAction(_items[i].title);
+        action->setEnabled(_items[i].enabled);
+        if (!_options.pullsDown) {
+            action->setCheckable(true);
+            action->setChecked(i == selectedIndex());
+            if (i == selectedIndex())
+                current = action;
+        }
+        connect(action, &QAction::triggered, this, [this, i] { handleSelection(i); });
+    }
+    menu->popup(mapToGlobal(QPoint(0, height() + 2)), current);
+    return menu;
 }
 
 void NativeDropdownButton::focusOutEvent(QFocusEvent *)
@@ -215,10 +261,11 @@ void NativeDropdownButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (_isFocused && _keyboardHighlight) {
+    if (_isFocused && focusRing::isShown(this)) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(systemGrey(0.35));
         painter.drawRoundedRect(face, 4, 4);
+        focusRing::paint(painter, QRectF(rect()), 5);
         return;
     }
     if (!_isHovered || !isEnabled())

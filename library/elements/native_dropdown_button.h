@@ -18,7 +18,9 @@ struct NativeDropdownItem {
 
 // A dropdown whose face the app draws and whose menu is the system's: while the pointer is over the face, the
 // host keeps an invisible native pop-up button exactly over it, which opens the menu and reports the choice back
-// by index. `pullsDown` makes it a pull-down menu whose first item is the title item.
+// by index. `pullsDown` makes it a pull-down menu whose first item is the title item. From the keyboard (Space,
+// Enter or Down once Tab has reached it) or a screen reader's press, which have no pointer to lay the native
+// button under, it opens the same menu itself. Name it with setAccessibleName.
 class NativeDropdownButton : public QWidget
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
 
     // Called by the manager with the index the host reported.
     void handleSelection(qint64 index);
+    // Opens the menu at the button, as the keyboard does; it deletes itself when closed.
+    class QMenu *openMenu();
 
     static constexpr int rowHeight = 20;
 
@@ -55,6 +59,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -71,7 +76,6 @@ private:
     QString _dropdownId;
     bool _isHovered = false;
     bool _isFocused = false;
-    bool _keyboardHighlight = false;
     bool _nativeShown = false; // an update was sent and no removal since
     HoverWatch *_hover;
 };

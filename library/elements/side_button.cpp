@@ -1,12 +1,17 @@
 #include "library/elements/side_button.h"
 
+#include "library/elements/accessible_control.h"
 #include "library/elements/appearance.h"
+#include "library/elements/focus_ring.h"
 #include "library/elements/drop_target.h"
 #include "library/elements/icons.h"
 #include "library/elements/tween.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 class SideButton::Face : public QWidget
@@ -23,18 +28,29 @@ protected:
     void leaveEvent(QEvent *) override { _owner->setHighlighted(false); }
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
+            _pressedAt = event->globalPosition();
             _owner->setPressed(true);
+        }
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        // Past the desktop's drag distance the press moves the panel (the move goes on to the background) and is
+        // no longer a click.
+        if (_owner->_pressed &&
+            (event->globalPosition() - _pressedAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        if (_owner->_pressed)
+            _owner->setPressed(false);
+        event->ignore();
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton || !_owner->_pressed)
             return;
         _owner->setPressed(false);
-        if (rect().contains(event->position().toPoint()) && _owner->_config.onTap) {
-            const auto tap = _owner->_config.onTap;
-            tap();
-        }
+        if (rect().contains(event->position().toPoint()))
+            _owner->tap();
     }
 
     void paintEvent(QPaintEvent *) override
@@ -65,15 +81,34 @@ protected:
         QColor color = _owner->_config.selected ? accentBlue() : labelColor();
         color.setAlphaF(float(color.alphaF() * _owner->_iconOpacity->real()));
         icons::paint(painter, rect(), _owner->_config.icon, 20, color);
+        if (focusRing::isShown(_owner)) {
+            painter.resetTransform();
+            QPainterPath ring;
+            ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+            focusRing::paint(painter, ring);
+        }
     }
 
 private:
     SideButton *_owner;
+    QPointF _pressedAt;
 };
 
 SideButton::SideButton(Config config, QWidget *parent) : QWidget(parent), _config(std::move(config))
 {
     setObjectName(QStringLiteral("SideButton:") + _config.name);
+    setFocusPolicy(Qt::TabFocus);
+    accessibility::Control control;
+    control.role = QAccessible::Button;
+    control.state = [this](QAccessible::State &state) {
+        state.checkable = true;
+        state.checked = _config.selected;
+        state.pressed = _pressed;
+    };
+    control.press = [this] { tap(); };
+    accessibility::describe(this, std::move(control));
+    setAccessibleName(_config.title.isEmpty() ? _config.name : _config.title);
+    setAccessibleDescription(_config.description);
     _fill = new Tween(this, 400, QColor(Qt::transparent), [this] { _face->update(); });
     _ring = new Tween(this, 400, QColor(Qt::transparent), [this] { _face->update(); });
     _iconScale = new Tween(this, 600, 1.0, [this] { _face->update(); });
@@ -112,6 +147,38 @@ void SideButton::setSelected(bool selected)
         return;
     _config.selected = selected;
     refreshLook();
+    QAccessible::State changed;
+    changed.checked = true;
+    accessibility::announceStateChange(this, changed);
+}
+
+void SideButton::tap()
+{
+    // The tap may rebuild the sidebar around this button.
+    if (const auto onTap = _config.onTap)
+        onTap();
+}
+
+void SideButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SideButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    _face->update();
+}
+
+void SideButton::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    _face->update();
 }
 
 void SideButton::setHighlighted(bool highlighted)

@@ -8,7 +8,8 @@ class DropTarget;
 class Tween;
 
 // One round button of the mode sidebar. It is also a drop target, labelled "side-button-" and its name, so items
-// can be dropped straight onto a mode.
+// can be dropped straight onto a mode. Tab reaches it and Space or Enter taps it; to a screen reader it is a push
+// button named by its title, described by its description and checked while its mode is on.
 class SideButton : public QWidget
 {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
     struct Config {
         QString icon;
         QString name;
+        QString title; // what a screen reader calls it, e.g. "Pin"
         QString description;
         bool selected = false;
         std::function<void(const QStringList &items)> onDrop;
@@ -40,6 +42,11 @@ public:
     QColor targetFill() const;
     QColor targetRing() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
 private:
     class Face;
     friend class Face;
@@ -47,6 +54,7 @@ private:
     void setHighlighted(bool highlighted);
     void setPressed(bool pressed);
     void refreshLook();
+    void tap();
 
     Config _config;
     bool _highlighted = false;

@@ -90,6 +90,8 @@ QCoro::Task<> CliToolAvailabilityService::initialize()
                 print(QStringLiteral("[CLI_AVAIL] Settings changed: {") + key + QStringLiteral(": ") +
                       engine::describe(value) + QLatin1Char('}'));
                 print(QStringLiteral("[CLI_AVAIL] Setting changed, scheduling refresh..."));
+                if (key.endsWith(QLatin1String("Path")))
+                    _toolPathChanged = true;
                 scheduleRefresh(Trigger::setting);
             });
     appMode().addListener([this] {
@@ -133,7 +135,17 @@ void CliToolAvailabilityService::refreshNow()
     } else {
         print(QStringLiteral("[CLI_AVAIL] App mode change debounce fired, refreshing..."));
     }
-    runDetached(_checkAllTools(), QStringLiteral("[CLI_AVAIL] Checking tools"));
+    if (std::exchange(_toolPathChanged, false))
+        runDetached(reloadEnvironmentAndCheck(), QStringLiteral("[CLI_AVAIL] Checking tools"));
+    else
+        runDetached(_checkAllTools(), QStringLiteral("[CLI_AVAIL] Checking tools"));
+}
+
+QCoro::Task<> CliToolAvailabilityService::reloadEnvironmentAndCheck()
+{
+    // A tool path changed: the user may have changed the tools' environment along with it.
+    co_await cli().reloadEnvironment();
+    co_await _checkAllTools();
 }
 
 QCoro::Task<> CliToolAvailabilityService::_checkAllTools()
@@ -193,10 +205,16 @@ QCoro::Task<bool> CliToolAvailabilityService::_checkToolAvailability(QString too
 
         if (path && !path->isEmpty()) {
             print(QStringLiteral("[CLI_AVAIL] Checking ") + tool + QStringLiteral(" at custom path: ") + *path);
-            // A stored path that exists answers without running anything: that keeps the periodic pass cheap.
-            if (QFileInfo::exists(*path)) {
+            // A stored file answers without running anything: that keeps the periodic pass cheap. The tool
+            // runner runs a stored file whatever it is, so one that cannot be run leaves the tool unusable.
+            const QFileInfo file(*path);
+            if (file.isFile() && file.isExecutable()) {
                 print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" found at custom path"));
                 co_return true;
+            }
+            if (file.isFile()) {
+                print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" at custom path is not executable"));
+                co_return false;
             }
             print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" not found at custom path, checking system PATH..."));
         } else {
@@ -243,7 +261,12 @@ QCoro::Task<bool> CliToolAvailabilityService::searchPath(QString tool, QString e
 {
     const QString which = QStringLiteral("which");
     const QStringList arguments{executable};
-    const RunResult result = co_await cli().probe(which, arguments);
+    RunResult result = co_await cli().probe(which, arguments);
+    if (result.exitCode != 0) {
+        // The tool may have come since the environment was read, into a folder the user's profile adds to the path.
+        co_await cli().reloadEnvironment();
+        result = co_await cli().probe(which, arguments);
+    }
     const bool found = result.exitCode == 0;
     // "7z" found as "7zz" is reported only when found; the last name searched always is.
     print(QStringLiteral("[CLI_AVAIL] ") + tool + QStringLiteral(" available on system PATH") + logLabel +

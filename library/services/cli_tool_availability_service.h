@@ -52,6 +52,7 @@ private:
     void refreshNow();
 
     QCoro::Task<> _checkAllTools();
+    QCoro::Task<> reloadEnvironmentAndCheck();
     QCoro::Task<bool> _checkToolAvailability(QString tool);
     QCoro::Task<bool> searchPath(QString tool, QString executable, QString logLabel);
     QCoro::Task<> _refreshToolPaths();
@@ -60,6 +61,7 @@ private:
     QList<std::pair<QString, std::optional<QString>>> _toolPaths;
     QTimer _refreshDebounce;
     Trigger _pendingTrigger = Trigger::setting;
+    bool _toolPathChanged = false;
     QTimer _periodicCheck;
     bool _initializeStarted = false;
     bool _isInitialized = false;

@@ -13,11 +13,13 @@
 #include "library/utils/logger.h"
 #include "library/utils/platform_exception.h"
 #include "library/services/settings_service.h"
+#include "library/state.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,6 +73,13 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
 {
     const QStringList secrets = options.secrets;
     const bool processing = options.kind == ProcessKind::processing;
+    // A command line ends at a NUL character: whatever followed it would be lost, or read apart from its quotes.
+    const auto holdsNul = [](const QString &text) { return text.contains(QChar(0)); };
+    if (holdsNul(command) || std::any_of(arguments.cbegin(), arguments.cend(), holdsNul)) {
+        const QString message = QStringLiteral("An argument holds a NUL character, which no command line can carry");
+        logger().log(QStringLiteral("[Native Process] Error: ") + message, LogLevel::error);
+        throw RunError(command, arguments, message, secrets);
+    }
     QStringList quoted;
     quoted.reserve(arguments.size());
     for (const QString &argument : std::as_const(arguments))
@@ -128,6 +137,15 @@ void Cli::cancel()
 {
     runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
     logger().log(QStringLiteral("Process canceled"));
+}
+
+QCoro::Task<> Cli::reloadEnvironment()
+{
+    try {
+        co_await dropChannel().invoke(QStringLiteral("reloadLoginEnvironment"));
+    } catch (const std::exception &error) {
+        logger().log(QStringLiteral("[CLI] Error reloading the environment: ") + errorText(error), LogLevel::warning);
+    }
 }
 
 QCoro::Task<QString> Cli::toolCommand(QString toolId)
@@ -235,6 +253,17 @@ QCoro::Task<QString> Cli::convertToIco(QString path)
     co_return co_await _convertToIco->convertToIco(path);
 }
 
+QCoro::Task<> Cli::setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete)
+{
+    auto run = [this](QString command, QStringList arguments, ProcessKind kind) -> QCoro::Task<RunResult> {
+        RunOptions options;
+        options.noThrow = true;
+        options.kind = kind;
+        co_return co_await this->run(command, arguments, options);
+    };
+    co_await cliSetup::setup(std::move(onError), std::move(onProgress), std::move(onComplete), run);
+}
+
 QString Cli::_getUniqueFilePath(const QString &path, const std::optional<QString> &extension,
                                 const std::optional<QString> &suffix)
 {
@@ -249,7 +278,30 @@ Cli &cli()
 
 QCoro::Task<> initCli()
 {
+    if (setupError().value()) {
+        // In this order the screen goes from the failure straight to the welcome view, with nothing between.
+        setupStep() = std::nullopt;
+        setupSuccess() = std::nullopt;
+        setupError() = std::nullopt;
+    }
     co_await cli().init();
+    auto onError = [](const QString &message, SetupStep step) {
+        logger().log(QStringLiteral("Setup error at ") + setupStepMessage(step) + QStringLiteral(": ") + message,
+                     LogLevel::error);
+        cliSetup::setLastErrorMessage(message);
+        setupError() = step;
+        setupSuccess() = false;
+    };
+    auto onProgress = [](SetupStep step) {
+        logger().log(QStringLiteral("Setup progress: ") + setupStepMessage(step) + QStringLiteral(" (") +
+                     QString::number(setupStepFraction(step)) + QLatin1Char(')'));
+        setupStep() = step;
+    };
+    auto onComplete = [] {
+        logger().log(QStringLiteral("Setup completed"));
+        setupSuccess() = true;
+    };
+    runDetached(cli().setup(onError, onProgress, onComplete), QStringLiteral("[_CliSetup] setup"));
 }
 
 #include "cli.moc"

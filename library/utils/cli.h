@@ -3,6 +3,7 @@
 #include "library/utils/cli/archive_format.h"
 #include "library/utils/cli/audio_format.h"
 #include "library/utils/cli/run_result.h"
+#include "library/utils/cli/setup.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,9 +17,9 @@
 
 struct CliTool;
 
-// The app library's one way to run external tools: through the host's process runner, under the user's login
-// shell. It also finds the tools' paths at start-up, asks media durations and names outputs so that nothing is
-// overwritten.
+// The app library's one way to run external tools: through the host's process runner, which has /bin/sh read each
+// command line in the environment of the user's login shell. It also finds the tools' paths at start-up, asks media
+// durations and names outputs so that nothing is overwritten.
 //
 // Every run is a processing run unless its options say probe. The user's cancel stops processing runs (the
 // tool and everything it started) and a processing run is refused while another one is under way; probes, the
@@ -50,6 +51,10 @@ public:
     // Stops the running processing tools; does not wait for the host's answer.
     void cancel();
 
+    // Has the host read the login shell's environment again, for when a tool was not found or a tool path changed,
+    // and waits until it has. Never raises: a host that cannot reload keeps the environment it has.
+    QCoro::Task<> reloadEnvironment();
+
     // The command that starts a catalogue tool: the path stored for it, quoted for the shell, when one is set
     // and a file is there; its bare executable name otherwise.
     QCoro::Task<QString> toolCommand(QString toolId);
@@ -75,6 +80,9 @@ public:
                                           int sampleRate);
     // An icon file beside the image; its path.
     QCoro::Task<QString> convertToIco(QString path);
+
+    // The guided tool setup, its commands run here with non-zero exit codes returned.
+    QCoro::Task<> setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete);
 
 private:
     class Archive;
@@ -103,5 +111,7 @@ private:
 // The program's one runner, created on first use.
 Cli &cli();
 
-// Start-up's tool-runner step: the runner and its detection of tool paths.
+// Start-up's tool-runner step: the runner and its detection of tool paths, then the tool setup in the background,
+// which publishes its progress and outcome in `setupStep`, `setupSuccess` and `setupError`. Also what "Start
+// Setup" and "Try Again" run.
 QCoro::Task<> initCli();

@@ -28,7 +28,7 @@ public:
     // Opens the logs folder in the file manager; does nothing before start-up has finished.
     QCoro::Task<> openLogsFolder();
 
-    // IMPLEMENTATION: the logger helper owns everything below this line and logger.cpp.
+    // Construction (the global instance, or a test's own in a folder of its choosing) and what tests inspect.
 
     // Milliseconds since the epoch.
     using Clock = std::function<qint64()>;

@@ -6,15 +6,20 @@
 #include "host/request_router.h"
 #include "tests/e2e/helpers/test_x_display.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +91,15 @@ class DropTargetsTest : public QObject
         return nullptr;
     }
 
+    static QMessageBox *shownAlert()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
+
     QStringList eventNames() const
     {
         QStringList names;
@@ -94,6 +108,34 @@ class DropTargetsTest : public QObject
                 names.append(e.name);
         }
         return names;
+    }
+
+    // Drags from the source program's window at (180, 380) onto the window's point (100, 100) and drops there.
+    void dragFromSourceOntoTheView()
+    {
+        TestXDisplay x;
+        x.moveTo(180, 380);
+        x.press();
+        QTest::qWait(50);
+        // From the source (180, 380) to the window's point (100, 100), which is (700, 400) on screen.
+        for (int i = 0; i < 26; ++i) {
+            x.moveBy(20, i % 5 == 0 ? 1 : 0);
+            QTest::qWait(15);
+        }
+        // A drag source sends no new position while it waits for the answer to the last one, so the final point
+        // may need a nudge before it arrives.
+        const auto arrivedAt = [this](const QPointF &point) {
+            const auto updated = lastEvent(QStringLiteral("dragUpdated"));
+            const engine::ValueList args = updated ? updated->arguments.toList() : engine::ValueList {};
+            return args.size() == 3 && QPointF(args[1].toDouble(), args[2].toDouble()) == point;
+        };
+        for (int attempt = 0; attempt < 50 && !arrivedAt(QPointF(100, 240 - 100)); ++attempt) {
+            x.moveTo(700, 399);
+            QTest::qWait(20);
+            x.moveTo(700, 400);
+            QTest::qWait(100);
+        }
+        x.release();
     }
 
 private Q_SLOTS:
@@ -343,29 +385,7 @@ private Q_SLOTS:
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += source.readAll()).contains("ready"), 10000);
 
-        TestXDisplay x;
-        x.moveTo(180, 380);
-        x.press();
-        QTest::qWait(50);
-        // From the source (180, 380) to the window's point (100, 100), which is (700, 400) on screen.
-        for (int i = 0; i < 26; ++i) {
-            x.moveBy(20, i % 5 == 0 ? 1 : 0);
-            QTest::qWait(15);
-        }
-        // A drag source sends no new position while it waits for the answer to the last one, so the final point
-        // may need a nudge before it arrives.
-        const auto arrivedAt = [this](const QPointF &point) {
-            const auto updated = lastEvent(QStringLiteral("dragUpdated"));
-            const engine::ValueList args = updated ? updated->arguments.toList() : engine::ValueList {};
-            return args.size() == 3 && QPointF(args[1].toDouble(), args[2].toDouble()) == point;
-        };
-        for (int attempt = 0; attempt < 50 && !arrivedAt(QPointF(100, 240 - 100)); ++attempt) {
-            x.moveTo(700, 399);
-            QTest::qWait(20);
-            x.moveTo(700, 400);
-            QTest::qWait(100);
-        }
-        x.release();
+        dragFromSourceOntoTheView();
 
         QTRY_VERIFY_WITH_TIMEOUT(lastEvent(QStringLiteral("dragConclude")), 10000);
         QCOMPARE(eventNames(), (QStringList{QStringLiteral("dragEnter"), QStringLiteral("dragUpdated"),
@@ -388,6 +408,43 @@ private Q_SLOTS:
         } else {
             QCOMPARE(strings[0], expected);
         }
+        source.kill();
+        source.waitForFinished();
+    }
+
+    void fileNamedInBytesThatAreNotUtf8IsRefusedWithAnAlert()
+    {
+        const QByteArray path = QFile::encodeName(_files.path()) + "/caf\xe9 menu.txt";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QString list = _files.filePath(QStringLiteral("uri-list"));
+        QFile listFile(list);
+        QVERIFY(listFile.open(QIODevice::WriteOnly));
+        listFile.write("file://" + path.toPercentEncoding("/") + "\r\n");
+        listFile.close();
+
+        request(QStringLiteral("setDropTarget"), engine::ValueList{8, 9, 300, 200, label});
+        QProcess source;
+        source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"),
+                     {QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("300"),
+                      QStringLiteral("--mime"), QStringLiteral("text/uri-list=") + list});
+        QVERIFY(source.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += source.readAll()).contains("ready"), 10000);
+        dragFromSourceOntoTheView();
+
+        // Nothing is pinned under another name; the user is told why.
+        QTRY_VERIFY_WITH_TIMEOUT(lastEvent(QStringLiteral("dragConclude")), 10000);
+        QVERIFY(!lastEvent(QStringLiteral("dragPerform")));
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = shownAlert()) != nullptr);
+        const QString message = alert->informativeText();
+        QVERIFY2(message.contains(QStringLiteral("caf\uFFFD menu.txt")) && message.contains(QStringLiteral("not valid UTF-8")),
+                 qPrintable(message));
+        alert->buttons().first()->click();
+        QTRY_VERIFY(!shownAlert());
         source.kill();
         source.waitForFinished();
     }

@@ -1,4 +1,4 @@
-// The host's process runner through the real drop channel: real login shell, real processes and process groups.
+// The host's process runner through the real drop channel: real login shells, real processes and process groups.
 
 #include "host/process_handler.h"
 #include "host/request_router.h"
@@ -38,6 +38,15 @@ QList<int> processGroupMembers(qint64 group)
             members << pid;
     }
     return members;
+}
+
+void writeScript(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
 } // namespace
@@ -235,25 +244,90 @@ private Q_SLOTS:
         QVERIFY(lines[0].trimmed().toLongLong() != ::getpgrp());
     }
 
-    void loginShellProfileSetsTheSearchPath()
+    void linesAreReadByShWithTheLoginShellsEnvironment_data()
     {
-        // The test's own home: its profile puts a folder on the search path, as a user's profile does.
+        QTest::addColumn<QString>("shell");
+        QTest::addColumn<QString>("profile"); // relative to the home
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray posix = "PATH=\"$HOME/profile-bin:$PATH\"\nexport PATH\nexport DROPNEST_PROFILE=read\n";
+        QTest::newRow("bash") << "/bin/bash" << ".bash_profile" << posix;
+        QTest::newRow("dash") << "/bin/dash" << ".profile" << posix;
+        QTest::newRow("zsh") << "/usr/bin/zsh" << ".zprofile" << posix;
+        QTest::newRow("fish") << "/usr/bin/fish" << ".config/fish/config.fish"
+                              << QByteArray("set -gx PATH $HOME/profile-bin $PATH\nset -gx DROPNEST_PROFILE read\n");
+    }
+    void linesAreReadByShWithTheLoginShellsEnvironment()
+    {
+        QFETCH(QString, shell);
+        QFETCH(QString, profile);
+        QFETCH(QByteArray, text);
+        // The test's own home: the shell's profile puts a folder on the search path, as a user's profile does.
         const QString bin = QDir::home().filePath(QStringLiteral("profile-bin"));
-        QDir().mkpath(bin);
-        QFile tool(bin + QStringLiteral("/dropnest-profile-tool"));
-        QVERIFY(tool.open(QIODevice::WriteOnly));
-        tool.write("#!/bin/sh\necho from-profile\n");
-        tool.close();
-        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile profile(QDir::home().filePath(QStringLiteral(".profile")));
-        QVERIFY(profile.open(QIODevice::WriteOnly));
-        profile.write(QStringLiteral("PATH=\"%1:$PATH\"\n").arg(bin).toUtf8());
-        profile.close();
-        QFile::remove(QDir::home().filePath(QStringLiteral(".bash_profile")));
+        QVERIFY(QDir().mkpath(bin));
+        writeScript(bin + QStringLiteral("/dropnest-profile-tool"), "#!/bin/sh\necho from-profile\n");
+        const QString profilePath = QDir::home().filePath(profile);
+        QVERIFY(QDir().mkpath(QFileInfo(profilePath).path()));
+        writeScript(profilePath, text);
 
-        const ValueMap result = _peer->run(QStringLiteral("dropnest-profile-tool"));
-        QFile::remove(profile.fileName());
-        QCOMPARE(result.value(QStringLiteral("output")).toString(), QStringLiteral("from-profile\n"));
+        _handler = std::make_unique<ProcessHandler>(*_router, fixedLoginShell(shell));
+        const ValueMap result = _peer->run(QStringLiteral("dropnest-profile-tool; echo \"$0 $DROPNEST_PROFILE\"; "
+                                                          "printf '%s\\n' 'it'\\''s'"));
+        QFile::remove(profilePath);
+        QVERIFY(_handler->environment().isFromLoginShell());
+        // The profile's search path and variable hold; /bin/sh reads the line, POSIX quoting included.
+        QCOMPARE(result.value(QStringLiteral("output")).toString(),
+                 QStringLiteral("from-profile\n/bin/sh read\nit's\n"));
+    }
+
+    void unreadableLoginShellLeavesTheProgramsOwnEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // what the login shell does; empty: there is none
+        QTest::newRow("fails") << QByteArray("#!/bin/sh\necho broken >&2\nexit 1\n");
+        QTest::newRow("hangs") << QByteArray("#!/bin/sh\nexec sleep 300\n");
+        QTest::newRow("prints no environment") << QByteArray("#!/bin/sh\necho hello\n");
+        QTest::newRow("does not exist") << QByteArray();
+    }
+    void unreadableLoginShellLeavesTheProgramsOwnEnvironment()
+    {
+        QFETCH(QByteArray, script);
+        const QString shell = QDir::home().filePath(QStringLiteral("odd-shell"));
+        QFile::remove(shell);
+        if (!script.isEmpty())
+            writeScript(shell, script);
+        qputenv("DROPNEST_OWN_VARIABLE", "own");
+        _handler = std::make_unique<ProcessHandler>(*_router, fixedLoginShell(shell), 500);
+        const ValueMap result = _peer->run(QStringLiteral("echo \"$DROPNEST_OWN_VARIABLE\""));
+        QCOMPARE(result.value(QStringLiteral("output")).toString(), QStringLiteral("own\n"));
+        QVERIFY(!_handler->environment().isFromLoginShell());
+    }
+
+    void environmentIsReadAgainWhenAToolIsMissing()
+    {
+        const QString profilePath = QDir::home().filePath(QStringLiteral(".profile"));
+        QFile::remove(profilePath);
+        _handler = std::make_unique<ProcessHandler>(*_router, fixedLoginShell(QStringLiteral("/bin/dash")));
+        QCOMPARE(_peer->run(QStringLiteral("dropnest-late-tool")).value(QStringLiteral("exitCode")).toInt(), 127);
+
+        // The user installs the tool into a folder that the profile now adds to the path.
+        const QString bin = QDir::home().filePath(QStringLiteral("late-bin"));
+        QVERIFY(QDir().mkpath(bin));
+        writeScript(bin + QStringLiteral("/dropnest-late-tool"), "#!/bin/sh\necho late\n");
+        writeScript(profilePath, "PATH=\"$HOME/late-bin:$PATH\"\nexport PATH\n");
+        // A command not found reads the environment again, so the next run finds the tool.
+        QCOMPARE(_peer->run(QStringLiteral("dropnest-late-tool")).value(QStringLiteral("exitCode")).toInt(), 127);
+        QTRY_VERIFY_WITH_TIMEOUT(_handler->environment().environment().value(QStringLiteral("PATH")).contains(bin),
+                                 10000);
+        QCOMPARE(_peer->run(QStringLiteral("dropnest-late-tool")).value(QStringLiteral("output")).toString(),
+                 QStringLiteral("late\n"));
+
+        // So does the app library's request, answered once the new environment is in place.
+        writeScript(profilePath, "export DROPNEST_SETTING=changed\n");
+        auto reloaded = _peer->send(QStringLiteral("reloadLoginEnvironment"));
+        QTRY_VERIFY_WITH_TIMEOUT(reloaded->has_value(), 10000);
+        QCOMPARE((*reloaded)->value(), Value());
+        QCOMPARE(_peer->run(QStringLiteral("echo $DROPNEST_SETTING")).value(QStringLiteral("output")).toString(),
+                 QStringLiteral("changed\n"));
+        QFile::remove(profilePath);
     }
 
     void loginShellComesFromThePasswordDatabase()

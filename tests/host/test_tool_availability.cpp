@@ -221,6 +221,9 @@ private Q_SLOTS:
         QVERIFY(profile.open(QIODevice::WriteOnly));
         profile.write(QStringLiteral("PATH=\"%1\"\n").arg(bin).toUtf8());
         profile.close();
+        // The environment is read once; a changed profile counts from the next read (a tool not found, a tool path
+        // changed), here at once.
+        await(cli().reloadEnvironment());
         clearStoredPaths();
         SettingsBridge::setSetting(QStringLiteral("ytDlpPath"), makeTool(QStringLiteral("yt-dlp")));
         // A stored path that is gone falls back to the search.

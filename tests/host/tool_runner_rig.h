@@ -29,7 +29,7 @@ public:
         // Never destroyed: the app library's clients live as long as the process and hold its endpoint.
         : _messenger(new engine::Messenger),
           _dropChannel(QStringLiteral("local.dropnest.macos/drop"), _messenger->hostEndpoint()),
-          _dropRequests(&_dropChannel), _processHandler(_dropRequests),
+          _dropRequests(&_dropChannel), _processHandler(std::make_unique<ProcessHandler>(_dropRequests)),
           _settingsChannel(QStringLiteral("local.dropnest.macos/settings"), _messenger->hostEndpoint()),
           _settingsRequests(&_settingsChannel)
     {
@@ -42,7 +42,19 @@ public:
         SettingsService::initialize();
     }
 
-    ProcessHandler &processHandler() { return _processHandler; }
+    ProcessHandler &processHandler() { return *_processHandler; }
+
+    // Runs the next command lines with the environment of `shell` as the user's login shell, as if the password
+    // database named it. The runs under way end first.
+    void useLoginShell(const QString &shell)
+    {
+        _processHandler.reset();
+        _processHandler = std::make_unique<ProcessHandler>(_dropRequests, fixedLoginShell(shell));
+        _loginShell = shell;
+    }
+    const QString &loginShell() const { return _loginShell; }
+    // For a test that answers more of the drop channel's requests itself.
+    RequestRouter &dropRequests() { return _dropRequests; }
 
     // Tells the app library that the user changed a setting, as the settings window does.
     void sendSettingChanged(const QString &key, const engine::Value &value)
@@ -58,7 +70,8 @@ private:
     engine::Messenger *_messenger;
     engine::MethodChannel _dropChannel;
     RequestRouter _dropRequests;
-    ProcessHandler _processHandler;
+    std::unique_ptr<ProcessHandler> _processHandler;
+    QString _loginShell;
     engine::MethodChannel _settingsChannel;
     RequestRouter _settingsRequests;
 };

@@ -43,6 +43,7 @@ QProcessEnvironment AppUnderTest::environment() const
     env.insert(QStringLiteral("DISPLAY"), _xvfb.display());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(_extraEnvironment);
     return env;
 }
 
@@ -50,6 +51,10 @@ bool AppUnderTest::start(const QStringList &arguments)
 {
     if (!_xvfb.start()) {
         _error = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    if (!windowManager().isEmpty() && !startWindowManager()) {
+        _error = windowManager() + QStringLiteral(" did not take the screen");
         return false;
     }
     _program.setProcessEnvironment(environment());
@@ -63,6 +68,25 @@ bool AppUnderTest::start(const QStringList &arguments)
     return true;
 }
 
+bool AppUnderTest::startWindowManager()
+{
+    _windowManager.setProcessEnvironment(environment());
+    _windowManager.setStandardOutputFile(QProcess::nullDevice());
+    _windowManager.setStandardErrorFile(QProcess::nullDevice());
+    _windowManager.start(windowManager(), {});
+    if (!_windowManager.waitForStarted(5000))
+        return false;
+    // A window manager names itself on the root window once it manages the screen.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (runOnDisplay(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id")))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 void AppUnderTest::stop()
 {
     if (_program.state() != QProcess::NotRunning) {
@@ -73,6 +97,13 @@ void AppUnderTest::stop()
         }
     }
     readOutput();
+    if (_windowManager.state() != QProcess::NotRunning) {
+        _windowManager.terminate();
+        if (!_windowManager.waitForFinished(3000)) {
+            _windowManager.kill();
+            _windowManager.waitForFinished(3000);
+        }
+    }
     _xvfb.stop();
 }
 

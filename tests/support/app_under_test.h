@@ -18,7 +18,8 @@ struct WindowInfo {
 };
 
 // The real `dropnest` program on a virtual X server of its own, with a temporary home so that settings, logs and
-// temporary files are the test's own. Reads the program's console lines and finds its windows.
+// temporary files are the test's own. Reads the program's console lines and finds its windows. With
+// DROPNEST_TEST_WINDOW_MANAGER set (to "openbox"), that window manager runs on the server before the program starts.
 class AppUnderTest
 {
 public:
@@ -31,10 +32,15 @@ public:
     bool isRunning() const { return _program.state() == QProcess::Running; }
 
     QString display() const { return _xvfb.display(); }
+    // The window manager the test runs under, empty on a bare X server.
+    static QString windowManager() { return qEnvironmentVariable("DROPNEST_TEST_WINDOW_MANAGER"); }
     QString home() const { return _home.path(); }
     QString tempDir() const { return _home.filePath(QStringLiteral("tmp")); }
     QString error() const { return _error; }
     QProcessEnvironment environment() const;
+    // Variables added to the program's environment (and the helpers'), e.g. a bus address; before start().
+    void addEnvironment(const QString &name, const QString &value) { _extraEnvironment.insert(name, value); }
+    qint64 pid() const { return _program.processId(); }
 
     // Console lines printed so far (standard output and error), read as they come.
     QStringList lines();
@@ -59,10 +65,14 @@ public:
 private:
     void readOutput();
 
+    bool startWindowManager();
+
     XvfbServer _xvfb;
+    QProcess _windowManager;
     QTemporaryDir _home;
     QProcess _program;
     QByteArray _partial;
     QStringList _lines;
     QString _error;
+    QProcessEnvironment _extraEnvironment;
 };

@@ -1,5 +1,6 @@
 #include "host/platform/x11/x11_window_placement.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -7,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -43,20 +45,21 @@ std::vector<Atom> currentStates(Display *dpy, Window window, Atom netWmState)
     return states;
 }
 
-// A mapped window's states belong to the window manager: ask it with a client message (EWMH, "_NET_WM_STATE").
-void sendToWindowManager(Display *dpy, Window window, Atom type, long l0, long l1, long l2)
+// Requests about a mapped window go to the window manager as client messages (EWMH).
+void sendToWindowManager(Display *dpy, Window window, Atom type, std::array<long, 5> data)
 {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = type;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = l0;
-    event.xclient.data.l[1] = l1;
-    event.xclient.data.l[2] = l2;
-    event.xclient.data.l[3] = 1; // from a normal application
+    for (std::size_t i = 0; i < data.size(); ++i)
+        event.xclient.data.l[i] = data[i];
     XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
+
+// The source indication of a request: a normal application.
+constexpr long fromApplication = 1;
 
 } // namespace
 
@@ -73,9 +76,9 @@ void X11WindowPlacement::prepareToShow(QWidget *widget)
 
     if (widget->isVisible()) {
         constexpr long add = 1;
-        sendToWindowManager(dpy, window, netWmState, add, long(wanted[0]), long(wanted[1]));
-        sendToWindowManager(dpy, window, netWmState, add, long(wanted[2]), 0);
-        sendToWindowManager(dpy, window, netWmDesktop, long(allDesktops), 0, 0);
+        sendToWindowManager(dpy, window, netWmState, {add, long(wanted[0]), long(wanted[1]), fromApplication, 0});
+        sendToWindowManager(dpy, window, netWmState, {add, long(wanted[2]), 0, fromApplication, 0});
+        sendToWindowManager(dpy, window, netWmDesktop, {long(allDesktops), fromApplication, 0, 0, 0});
     } else {
         // Before mapping, the window's own properties are read by the window manager (and Qt keeps states it
         // does not know when it writes its own).
@@ -105,4 +108,40 @@ bool X11WindowPlacement::hasCompositor() const
         return true;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(dpy));
     return XGetSelectionOwner(dpy, atom(dpy, name.constData())) != None;
+}
+
+bool X11WindowPlacement::isPointerButtonDown() const
+{
+    Display *dpy = display();
+    if (!dpy)
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    Window root = None, child = None;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return false;
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+}
+
+bool X11WindowPlacement::endStrayMove(QWidget *widget, QPoint topLeft)
+{
+    Display *dpy = display();
+    if (!dpy)
+        return false;
+    // The window manager holds the pointer for as long as its move runs.
+    const Window root = DefaultRootWindow(dpy);
+    if (XGrabPointer(dpy, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess) {
+        XUngrabPointer(dpy, CurrentTime);
+        XFlush(dpy);
+        return false;
+    }
+    // _NET_WM_MOVERESIZE: x, y, direction (11 cancels), button, source. A cancelled move may put the window
+    // back where it began.
+    constexpr long cancel = 11;
+    const QPoint pointer = QCursor::pos();
+    sendToWindowManager(dpy, widget->winId(), atom(dpy, "_NET_WM_MOVERESIZE"),
+                        {pointer.x(), pointer.y(), cancel, 1, fromApplication});
+    XMoveWindow(dpy, widget->winId(), topLeft.x(), topLeft.y());
+    XFlush(dpy);
+    return true;
 }

@@ -9,4 +9,6 @@ class X11WindowPlacement : public WindowPlacement
 public:
     void prepareToShow(QWidget *window) override;
     bool hasCompositor() const override;
+    bool isPointerButtonDown() const override;
+    bool endStrayMove(QWidget *window, QPoint topLeft) override;
 };

@@ -1,9 +1,11 @@
 #include "library/app/main_drop/drop_section.h"
 
 #include "library/app/main_drop/drop_section_header.h"
+#include "library/app/main_drop/item_file_watch.h"
 #include "library/app/main_drop/select_all_checkbox.h"
 #include "library/app/main_drop/shelf_items.h"
 #include "library/app/main_drop/shelf_view.h"
+#include "library/elements/accessible_control.h"
 #include "library/elements/appearance.h"
 #include "library/elements/drop_target.h"
 #include "library/elements/tween.h"
@@ -17,6 +19,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDebug>
+#include <QFileInfo>
+#include <QDesktopServices>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,13 +64,37 @@ QStringList selectionOrAll()
     return selected.isEmpty() ? items().value().toList() : selected.toList();
 }
 
+// A failure the user must know about, in the system's alert; the alert's own failure only reaches the console.
+QCoro::Task<> alertUser(QString title, QString message)
+{
+    try {
+        const engine::ValueMap alert{{QStringLiteral("title"), title},
+                                     {QStringLiteral("message"), message},
+                                     {QStringLiteral("style"), QStringLiteral("critical")},
+                                     {QStringLiteral("buttons"), engine::ValueList{QStringLiteral("OK")}}};
+        co_await dropChannel().invoke(QStringLiteral("showNativeAlert"), alert);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Native alert failed: ") + errorText(error);
+        qDebug().noquote() << QStringLiteral("Alert - ") + title + QStringLiteral(": ") + message;
+    }
+}
+
 QCoro::Task<> reveal(QString item)
 {
+    QString failure;
     try {
         co_await fileRevealer().reveal(item);
     } catch (const std::exception &error) {
-        logger().log(QStringLiteral("Error opening file: ") + errorText(error), LogLevel::error);
+        failure = errorText(error);
     }
+    if (failure.isEmpty())
+        co_return;
+    logger().log(QStringLiteral("Error opening file: ") + failure, LogLevel::error);
+    // The tools say much; the last line says what went wrong.
+    const QString reason = failure.split(QLatin1Char('\n'), Qt::SkipEmptyParts).constLast().trimmed();
+    co_await alertUser(QStringLiteral("Cannot Show in File Manager"),
+                       QStringLiteral("\"%1\" could not be shown in a file manager.\n\n%2")
+                           .arg(QFileInfo(item).fileName(), reason));
 }
 } // namespace
 
@@ -114,6 +143,10 @@ public:
     {
         setObjectName(QStringLiteral("emptyText"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        accessibility::Control control;
+        control.role = QAccessible::StaticText;
+        accessibility::describe(this, control);
+        setAccessibleName(text());
     }
 
     static QString text() { return QStringLiteral("Drop files here"); }
@@ -161,6 +194,7 @@ DropSection::DropSection(QWidget *parent) : QWidget(parent)
     callbacks.onDragEnter = [this](QPointF) { onDragEnter(); };
     callbacks.onDragExited = [this] { onDragExited(); };
     callbacks.onDragConclude = [this] { onDragConclude(); };
+    callbacks.onDragSessionEnded = [this](DropOperation operation) { onDragSessionEnded(operation); };
     _dropTarget = new DropTarget(QString::fromLatin1(dropTargetLabel), _container, callbacks, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -186,6 +220,14 @@ DropSection::DropSection(QWidget *parent) : QWidget(parent)
     view.onRemove = [this](const QString &item) { onRemove(item); };
     view.onDragOut = [this](const QString &item) { dragOut(item); };
     view.onReveal = [this](const QString &item) { revealItem(item); };
+    view.onOpen = [this](const QString &item) { openItem(item); };
+    view.onSelectAll = [this] { performAction(DropAction::selectAll); };
+    view.onRemoveKey = [this](const std::optional<QString> &focused) {
+        if (!selectedItems().value().isEmpty())
+            performAction(DropAction::removeSelected);
+        else if (focused)
+            onRemove(*focused);
+    };
     view.onHoverEnter = [this] {
         _itemHovered = true;
         _view->setSectionHovered(true);
@@ -215,6 +257,7 @@ DropSection::DropSection(QWidget *parent) : QWidget(parent)
     };
     _fadeOverlay->installEventFilter(new FadePainter(this));
 
+    _fileWatch = new ItemFileWatch(this);
     _itemsListener = items().addListener([this] { refresh(); });
     _selectionListener = selectedItems().addListener([this] { refresh(); });
     _modeListener = appMode().addListener([this] {
@@ -411,6 +454,22 @@ void DropSection::onDragConclude()
     refreshDecoration();
 }
 
+void DropSection::onDragSessionEnded(DropOperation operation)
+{
+    // Each drag names its own items: a remembered item must not outlive the drag it was dragged in.
+    const std::optional<QString> dragged = std::exchange(_draggedItem, std::nullopt);
+    if (operation != DropOperation::move)
+        return;
+    if (dragged) {
+        logger().log(QStringLiteral("Removing dragged item: ") + *dragged);
+        onRemove(*dragged);
+    } else {
+        logger().log(QStringLiteral("Moving selected items: %1").arg(selectedItems().value().size()));
+        performAction(DropAction::removeSelected);
+    }
+    logger().log(QStringLiteral("Items after move: %1").arg(items().value().size()));
+}
+
 void DropSection::onRemove(const QString &item)
 {
     items().remove(item);
@@ -495,11 +554,20 @@ void DropSection::dragOut(const QString &item)
 {
     const ItemSet &selected = selectedItems();
     if (selected.contains(item)) {
+        _draggedItem.reset();
         dropChannel().performDragSession(selected.toList());
         return;
     }
     _draggedItem = item;
     dropChannel().performDragSession({item});
+}
+
+void DropSection::openItem(const QString &item)
+{
+    const QUrl url = item.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(item) : QUrl(item);
+    logger().log(QStringLiteral("Opening item: ") + item);
+    if (!QDesktopServices::openUrl(url))
+        logger().log(QStringLiteral("Error opening file: no application could be started for ") + item, LogLevel::error);
 }
 
 void DropSection::revealItem(const QString &item)

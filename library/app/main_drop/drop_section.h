@@ -3,6 +3,7 @@
 #include "library/app/main_drop/drop_actions.h"
 #include "library/app/main_drop/dropped_item.h"
 #include "library/state.h"
+#include "library/utils/drop_channel.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 class DropSectionHeader;
 class DropTarget;
+class ItemFileWatch;
 class ShelfView;
 class Tween;
 
@@ -45,6 +47,8 @@ public:
     void onDragEnter();
     void onDragExited();
     void onDragConclude();
+    // The end of a drag out: items the receiver moved away leave the shelf.
+    void onDragSessionEnded(DropOperation operation);
 
     // Item and header behaviour.
     void onRemove(const QString &item);
@@ -55,6 +59,8 @@ public:
     void toggleSelection(const QString &item);
     void dragOut(const QString &item);
     void revealItem(const QString &item);
+    // Opens the item with the desktop's default application for it (the browser for an address).
+    void openItem(const QString &item);
 
     DropSectionHeader *header() const { return _header; }
     ShelfView *view() const { return _view; }
@@ -96,6 +102,7 @@ private:
     Body _body = Body::empty;
 
     DropTarget *_dropTarget;
+    ItemFileWatch *_fileWatch;
     Container *_container;
     DropSectionHeader *_header;
     QWidget *_bodyArea;

@@ -6,6 +6,7 @@
 #include "library/elements/icon_view.h"
 #include "library/elements/icons.h"
 #include "library/elements/native_dropdown_button.h"
+#include "library/elements/native_tooltip.h"
 #include "library/utils/async.h"
 #include "library/utils/drop_channel.h"
 
@@ -72,20 +73,26 @@ DropSectionHeader::DropSectionHeader(Callbacks callbacks, QWidget *parent)
     _viewToggle = button(icons::grid, [this] { _callbacks.onToggleDisplayMode(); });
     _viewToggle->setObjectName(QStringLiteral("viewToggle"));
 
+    // Icons alone say little to a screen reader: each control gets a short name, and its tooltip as description.
+    auto described = [this](QWidget *control, const QString &name, const QString &tooltip) -> QWidget * {
+        control->setAccessibleName(name);
+        control->setAccessibleDescription(tooltip);
+        return new NativeTooltip(control, tooltip, this);
+    };
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 4, 14, 0);
     row->setSpacing(1);
-    row->addWidget(_clearAll);
-    row->addWidget(_hide);
-    row->addWidget(_settings);
+    row->addWidget(described(_clearAll, QStringLiteral("Clear All"), QStringLiteral("Remove all items and hide")));
+    row->addWidget(described(_hide, QStringLiteral("Hide"), QStringLiteral("Hide the panel")));
+    row->addWidget(described(_settings, QStringLiteral("Settings"), QStringLiteral("Open Settings")));
     row->addStretch(1);
     row->addWidget(_count);
     row->addSpacing(2);
-    row->addWidget(_actions);
+    row->addWidget(described(_actions, QStringLiteral("Actions"), QStringLiteral("More actions")));
     row->addStretch(1);
-    row->addWidget(_checkbox);
-    row->addWidget(_share);
-    row->addWidget(_viewToggle);
+    row->addWidget(described(_checkbox, QStringLiteral("Select All"), QStringLiteral("Select or unselect all items")));
+    row->addWidget(described(_share, QStringLiteral("Share"), QStringLiteral("Share the selected items")));
+    row->addWidget(described(_viewToggle, QStringLiteral("List View"), QStringLiteral("Switch between grid and list")));
 }
 
 QWidget *DropSectionHeader::countLabel() const
@@ -114,6 +121,10 @@ void DropSectionHeader::refresh(const ItemSet &items, const ItemSet &selected, D
         state = Qt::Checked;
     _checkbox->setState(state);
     _viewToggle->setIcon(QString::fromLatin1(mode == DisplayMode::grid ? icons::grid : icons::list));
+    // Named by what a press does: the other view.
+    const QString toggleName = mode == DisplayMode::grid ? QStringLiteral("List View") : QStringLiteral("Grid View");
+    if (_viewToggle->accessibleName() != toggleName)
+        _viewToggle->setAccessibleName(toggleName);
 }
 
 void DropSectionHeader::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #include "library/app/main_drop/grab_handle.h"
 
+#include "library/elements/accessible_control.h"
 #include "library/elements/appearance.h"
 
 #include <QPainter>
@@ -8,6 +9,11 @@ GrabHandle::GrabHandle(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(height);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    accessibility::Control control;
+    control.role = QAccessible::Separator;
+    accessibility::describe(this, control);
+    setAccessibleName(QStringLiteral("Move Panel"));
+    setAccessibleDescription(QStringLiteral("Drag the panel's background to move it"));
     _animation.setDuration(600);
     _animation.setEasingCurve(QEasingCurve::OutExpo);
     connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {

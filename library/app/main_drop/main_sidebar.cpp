@@ -27,11 +27,12 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
     column->setSpacing(spacing);
     column->addStretch(1);
 
-    auto add = [&](const QString &icon, const QString &name, const QString &description,
+    auto add = [&](const QString &icon, const QString &name, const QString &title, const QString &description,
                    std::function<void(const QStringList &)> onDrop, std::function<void()> onTap) {
         SideButton::Config config;
         config.icon = icon;
         config.name = name;
+        config.title = title;
         config.description = description;
         config.onDrop = std::move(onDrop);
         config.onTap = std::move(onTap);
@@ -42,37 +43,44 @@ MainSidebar::MainSidebar(ModeChange onModeChanged, std::function<void(const QStr
         column->addWidget(new NativeTooltip(button, description), 0, Qt::AlignHCenter);
     };
 
-    add(QString::fromLatin1(icons::pin), QStringLiteral("pin"), QStringLiteral("Drop files here to pin them"),
+    add(QString::fromLatin1(icons::pin), QStringLiteral("pin"), QStringLiteral("Pin"), QStringLiteral("Drop files here to pin them"),
         [this](const QStringList &dropped) {
             pinItems(dropped);
             changeMode(AppMode::pin);
         },
         [this] { changeMode(AppMode::pin); });
-    add(QString::fromLatin1(icons::minify), QStringLiteral("minify"),
+    add(QString::fromLatin1(icons::minify), QStringLiteral("minify"), QStringLiteral("Minify"),
         QStringLiteral("Drop images and videos here to minify their size"),
         [this](const QStringList &dropped) {
-            handleAction([this, dropped] {
-                const QStringList media = videoPaths(dropped) + imagePaths(dropped);
-                changeMode(AppMode::minify);
-                pinItems(media);
-            });
+            handleAction(
+                [this, dropped] {
+                    const QStringList media = videoPaths(dropped) + imagePaths(dropped);
+                    changeMode(AppMode::minify);
+                    pinItems(media);
+                },
+                dropped);
         },
         [this] { handleAction([this] { changeMode(AppMode::minify); }); });
-    add(QString::fromLatin1(icons::archive), QStringLiteral("archive"),
+    add(QString::fromLatin1(icons::archive), QStringLiteral("archive"), QStringLiteral("Archive"),
         QStringLiteral("Drop files here to archive them into a .zip"),
         [this](const QStringList &dropped) {
-            handleAction([this, dropped] {
-                pinItems(dropped);
-                changeMode(AppMode::archive);
-            });
+            handleAction(
+                [this, dropped] {
+                    pinItems(dropped);
+                    changeMode(AppMode::archive);
+                },
+                dropped);
         },
         [this] { handleAction([this] { changeMode(AppMode::archive); }); });
-    add(QString::fromLatin1(icons::misc), QStringLiteral("misc"), QStringLiteral("Drop files here to open other tools"),
+    add(QString::fromLatin1(icons::misc), QStringLiteral("misc"), QStringLiteral("Tools"),
+        QStringLiteral("Drop files here to open other tools"),
         [this](const QStringList &dropped) {
-            handleAction([this, dropped] {
-                pinItems(dropped);
-                handleMiscModeChange(dropped);
-            });
+            handleAction(
+                [this, dropped] {
+                    pinItems(dropped);
+                    handleMiscModeChange(dropped);
+                },
+                dropped);
         },
         [this] { handleAction([this] { handleMiscModeChange(); }); });
     column->addStretch(1);
@@ -112,12 +120,16 @@ void MainSidebar::changeMode(AppMode mode, bool force)
     runDetached(_onModeChanged(mode, force), QStringLiteral("handleModeChanged"));
 }
 
-void MainSidebar::handleAction(const std::function<void()> &action)
+void MainSidebar::handleAction(const std::function<void()> &action, const QStringList &dropped)
 {
     if (setupSuccess().value() == std::optional<bool>(true)) {
         action();
         return;
     }
+    // Dropped files are not lost while the tools are being set up: they wait on the shelf. (Pinning nothing would
+    // still assign the sets, and an empty shelf that changes hides the panel.)
+    if (!dropped.isEmpty())
+        pinItems(dropped);
     isSetupApp() = true;
     isAboutApp() = false;
     changeMode(AppMode::pin, true);

@@ -24,9 +24,9 @@ public:
     const QList<SideButton *> &buttons() const { return _buttons; }
     SideButton *button(const QString &name) const;
 
-    // Runs `action` when the tools are set up; otherwise shows the setup screen over the panel in `pin` mode
-    // and drops the action.
-    void handleAction(const std::function<void()> &action);
+    // Runs `action` when the tools are set up; otherwise pins what was `dropped`, shows the setup screen over the
+    // panel in `pin` mode and drops the action.
+    void handleAction(const std::function<void()> &action, const QStringList &dropped = {});
     // Opens the misc tool that fits `paths` (the selection when none are given).
     void handleMiscModeChange(std::optional<QStringList> paths = std::nullopt);
     static AppMode miscModeFor(const QStringList &paths);

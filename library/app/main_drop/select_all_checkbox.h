@@ -4,7 +4,8 @@
 
 #include <functional>
 
-// The header's select-all box: on, off or mixed. A click asks for all (from off or mixed) or for none (from on).
+// The header's select-all box: on, off or mixed. A click, or Space once Tab has reached it, asks for all (from off
+// or mixed) or for none (from on). To a screen reader it is the check box "Select All".
 class SelectAllCheckbox : public QWidget
 {
     Q_OBJECT
@@ -18,8 +19,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void toggle();
+
     std::function<void(bool)> _onChanged;
     Qt::CheckState _state = Qt::Unchecked;
 };

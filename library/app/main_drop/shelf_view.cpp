@@ -1,12 +1,17 @@
 #include "library/app/main_drop/shelf_view.h"
 
+#include "library/app/main_drop/shelf_accessibility.h"
+#include "library/app/main_drop/shelf_keys.h"
+#include "library/elements/accessible_list.h"
 #include "library/elements/appearance.h"
 #include "library/elements/file_image.h"
+#include "library/elements/focus_ring.h"
 #include "library/elements/icons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPointingDevice>
@@ -42,6 +47,7 @@ ShelfView::ShelfView(Callbacks callbacks, QWidget *parent) : QAbstractScrollArea
     _ticker.setInterval(16);
     connect(&_ticker, &QTimer::timeout, this, &ShelfView::tick);
     connect(&FileImageCache::instance(), &FileImageCache::iconReady, viewport(), qOverload<>(&QWidget::update));
+    describeShelfForScreenReaders(this);
 }
 
 // ---- data ----
@@ -58,9 +64,12 @@ void ShelfView::setItems(const QStringList &items)
     }
     if (_pointerOver >= _items.size())
         setPointerOver(-1);
+    if (_current >= _items.size())
+        _current = int(_items.size()) - 1;
     _pressedIndex.reset();
     updateScrollRange();
     viewport()->update();
+    accessibility::rowsChanged(this);
     if (!qFuzzyCompare(before + 1, contentHeight() + 1))
         Q_EMIT contentHeightChanged();
 }
@@ -71,15 +80,42 @@ void ShelfView::setSelection(const ItemSet &selection)
     _selection = selection;
     startFades(previous);
     viewport()->update();
+    announceSelectionChange(this, previous, selection);
+}
+
+void ShelfView::tapItem(int index)
+{
+    if (index >= 0 && index < _items.size() && _callbacks.onTap)
+        _callbacks.onTap(_items[index]);
+}
+
+void ShelfView::setCurrentIndex(int index)
+{
+    if (index < -1 || index >= _items.size() || index == _current)
+        return;
+    _current = index;
+    if (index >= 0)
+        scrollToItem(index);
+    viewport()->update();
+    if (index >= 0 && hasFocus())
+        accessibility::announceRowFocus(this, index);
 }
 
 void ShelfView::setDisplayMode(DisplayMode mode)
 {
     if (mode == _displayMode)
         return;
+    // The other layout opens on the item that was first in view (at the top when it was scrolled to the top),
+    // not at an offset measured in the old layout's rows.
+    QScrollBar *bar = verticalScrollBar();
+    const int perRow = _displayMode == DisplayMode::list ? 1 : gridColumns;
+    const qreal top = _displayMode == DisplayMode::list ? listTopPadding : gridPadding;
+    const int firstItem = bar->value() <= 0 ? 0 : int(qMax<qreal>(0, bar->value() - top) / rowPitch()) * perRow;
     _displayMode = mode;
     _fades.clear();
     updateScrollRange();
+    const qreal newTop = _displayMode == DisplayMode::list ? listTopPadding : gridPadding;
+    bar->setValue(firstItem <= 0 ? 0 : qRound(contentRect(firstItem).top() - newTop));
     viewport()->update();
     Q_EMIT contentHeightChanged();
 }
@@ -292,6 +328,10 @@ void ShelfView::paintEvent(QPaintEvent *)
             }
         }
     }
+    if (_current >= 0 && focusRing::isShown(this)) {
+        const QRectF focused = itemRect(_current);
+        focusRing::paint(painter, focused, _displayMode == DisplayMode::list ? 6 : 4);
+    }
     _lastPaintedCount = painted;
     _spinning = loading;
     if (_spinning && !_ticker.isActive())
@@ -355,6 +395,8 @@ void ShelfView::mousePressEvent(QMouseEvent *event)
     const int index = indexAt(event->position());
     _pressedIndex = index >= 0 ? std::optional<int>(index) : std::nullopt;
     _pressPos = event->position();
+    if (index >= 0)
+        setCurrentIndex(index);
     if (index < 0)
         event->ignore();
 }
@@ -427,6 +469,55 @@ void ShelfView::wheelEvent(QWheelEvent *event)
 {
     QAbstractScrollArea::wheelEvent(event);
     setPointerOver(indexAt(viewport()->mapFromGlobal(event->globalPosition())));
+}
+
+void ShelfView::keyPressEvent(QKeyEvent *event)
+{
+    const int columns = _displayMode == DisplayMode::grid ? gridColumns : 1;
+    const ShelfKey key = ShelfKey::forKey(event->key(), event->modifiers(), _current, int(_items.size()), columns);
+    const QString target = _items.value(key.target);
+    switch (key.command) {
+    case ShelfKey::Command::none:
+        // Escape and the rest go on to the panel.
+        event->ignore();
+        return;
+    case ShelfKey::Command::move:
+        setCurrentIndex(key.target);
+        break;
+    case ShelfKey::Command::toggle:
+        if (_callbacks.onTap)
+            _callbacks.onTap(target);
+        break;
+    case ShelfKey::Command::selectAll:
+        if (_callbacks.onSelectAll)
+            _callbacks.onSelectAll();
+        break;
+    case ShelfKey::Command::remove:
+        if (_callbacks.onRemoveKey)
+            _callbacks.onRemoveKey(key.target >= 0 ? std::optional<QString>(target) : std::nullopt);
+        break;
+    case ShelfKey::Command::open:
+        if (_callbacks.onOpen)
+            _callbacks.onOpen(target);
+        break;
+    }
+    event->accept();
+}
+
+void ShelfView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (_current < 0 && !_items.isEmpty())
+        _current = 0;
+    viewport()->update();
+    if (_current >= 0)
+        accessibility::announceRowFocus(this, _current);
+}
+
+void ShelfView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void ShelfView::contextMenuEvent(QContextMenuEvent *event)

@@ -14,7 +14,9 @@
 #include <optional>
 
 // The pinned items as a list or a grid of three per row. Only the rows in view are laid out and drawn, so
-// tens of thousands of items scroll and change selection as quickly as a handful.
+// tens of thousands of items scroll and change selection as quickly as a handful. With the keyboard focus one
+// item is the focused one (ringed while the keyboard is in use; keys in shelf_keys.h); a screen reader sees the
+// items as the rows of a list (shelf_accessibility.h).
 class ShelfView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -26,6 +28,10 @@ public:
         std::function<void(const QString &item)> onReveal;
         std::function<void()> onHoverEnter;
         std::function<void()> onHoverExit;
+        // Keys: Enter on an item, Ctrl+A, and Delete (with the focused item, or none).
+        std::function<void(const QString &item)> onOpen;
+        std::function<void()> onSelectAll;
+        std::function<void(const std::optional<QString> &focused)> onRemoveKey;
     };
 
     static constexpr int gridColumns = 3;
@@ -46,6 +52,14 @@ public:
 
     DisplayMode displayMode() const { return _displayMode; }
     qsizetype itemCount() const { return _items.size(); }
+    const QStringList &items() const { return _items; }
+    bool isSelected(const QString &item) const { return _selection.contains(item); }
+    AppMode appMode() const { return _appMode; }
+    // The focused item, -1 for none.
+    int currentIndex() const { return _current; }
+    void setCurrentIndex(int index);
+    // What a tap on item `index` does (toggles its selection).
+    void tapItem(int index);
     int rowCount() const;
     // Height of all rows, whether in view or not.
     qreal contentHeight() const;
@@ -70,6 +84,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     struct Fade {
@@ -98,6 +115,7 @@ private:
     QPainterPath _clipShape;
 
     int _pointerOver = -1;
+    int _current = -1;
     std::optional<int> _pressedIndex;
     QPointF _pressPos;
     bool _draggingHandle = false;

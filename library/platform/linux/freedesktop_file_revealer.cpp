@@ -1,6 +1,7 @@
 #include "library/platform/linux/freedesktop_file_revealer.h"
 
 #include <QCoroDBusPendingReply>
+#include <QCoroProcess>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
@@ -9,6 +10,11 @@
 #include <QUrl>
 
 #include <stdexcept>
+
+namespace {
+// An opener still running after this long has found a program that shows the folder.
+constexpr int stillOpeningMs = 5000;
+} // namespace
 
 QCoro::Task<> FreedesktopFileRevealer::reveal(QString path)
 {
@@ -29,6 +35,25 @@ QCoro::Task<> FreedesktopFileRevealer::reveal(QString path)
     }
     // No file manager on the bus: at least open the folder that holds the file. The path is one argument of a
     // program run without a shell.
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {file.absolutePath()}))
-        throw std::runtime_error("xdg-open could not be started");
+    auto *opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({file.absolutePath()});
+    // It may wait for the file manager it started; it then stays until it ends and cleans up after itself.
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            opener->deleteLater();
+    });
+    opener->start();
+    if (!co_await qCoro(*opener).waitForStarted())
+        throw std::runtime_error(QString(QStringLiteral("xdg-open could not be started: ") + opener->errorString()).toStdString());
+    if (!co_await qCoro(*opener).waitForFinished(stillOpeningMs))
+        co_return;
+    if (opener->exitStatus() != QProcess::NormalExit || opener->exitCode() != 0) {
+        const QString error = QString::fromLocal8Bit(opener->readAllStandardError()).trimmed();
+        throw std::runtime_error((error.isEmpty() ? QStringLiteral("xdg-open ended with exit code %1")
+                                                        .arg(opener->exitCode())
+                                                  : error)
+                                     .toStdString());
+    }
 }
