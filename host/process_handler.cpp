@@ -103,11 +103,7 @@ void ProcessHandler::startProcess(const QString &command, const QStringList &arg
         reply(MethodResult::success(answer));
     };
 
-<<<<<<< HEAD
-    auto *run = new ProcessRun(_shell->path(), commandLine, onPiece, onFinished, nullptr, std::move(input));
-=======
-    auto *run = new ProcessRun(commandLine, onPiece, onFinished);
->>>>>>> main
+    auto *run = new ProcessRun(commandLine, onPiece, onFinished, nullptr, std::move(input));
     _runs.insert(id, Entry{run, processing});
     _environment->whenReady([this, id] { launch(id); });
 }

@@ -53,12 +53,8 @@ private:
     };
 
     void startProcess(const QString &command, const QStringList &arguments, bool processing,
-<<<<<<< HEAD
                       std::optional<QByteArray> input, std::function<void(const engine::MethodResult &)> reply);
-=======
-                      std::function<void(const engine::MethodResult &)> reply);
     void launch(quint64 id);
->>>>>>> main
     void cancelProcessing();
 
     RequestRouter &_router;

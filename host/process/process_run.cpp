@@ -11,14 +11,9 @@ bool signalProcessGroup(qint64 group, int signal)
     return group > 1 && ::kill(-static_cast<pid_t>(group), signal) == 0;
 }
 
-<<<<<<< HEAD
-ProcessRun::ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
-                       QObject *parent, std::optional<QByteArray> input)
+ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent,
+                       std::optional<QByteArray> input)
     : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished)), _input(std::move(input))
-=======
-ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent)
-    : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished))
->>>>>>> main
 {
     _process.setProgram(QString::fromLatin1(shell));
     _process.setArguments({QStringLiteral("-c"), commandLine});
@@ -45,18 +40,6 @@ ProcessRun::~ProcessRun()
 
 void ProcessRun::start(const QProcessEnvironment &environment)
 {
-<<<<<<< HEAD
-    if (!_input) {
-        _process.start(QIODevice::ReadOnly);
-        return;
-    }
-    // Written once the shell runs, then closed so that a tool reading to the end of its input goes on.
-    _process.start(QIODevice::ReadWrite);
-    _process.write(*_input);
-    _process.closeWriteChannel();
-    _input->fill('\0');
-    _input.reset();
-=======
     if (_cancelled) {
         // Cancelled while it waited for the environment: it ends as a cancelled run would, having run nothing.
         _finished = true;
@@ -67,8 +50,16 @@ void ProcessRun::start(const QProcessEnvironment &environment)
         return;
     }
     _process.setProcessEnvironment(environment);
-    _process.start(QIODevice::ReadOnly);
->>>>>>> main
+    if (!_input) {
+        _process.start(QIODevice::ReadOnly);
+        return;
+    }
+    // Written once the shell runs, then closed so that a tool reading to the end of its input goes on.
+    _process.start(QIODevice::ReadWrite);
+    _process.write(*_input);
+    _process.closeWriteChannel();
+    _input->fill('\0');
+    _input.reset();
 }
 
 void ProcessRun::failToStart(QProcess::ProcessError error)

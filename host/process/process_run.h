@@ -25,18 +25,14 @@ public:
     using PieceSink = std::function<void(Stream stream, const QString &piece)>;
     using FinishSink = std::function<void(const Result &result)>;
 
-<<<<<<< HEAD
-    // `input`, when given, is written to the shell's standard input, which is then closed (a password reaches a
-    // tool this way, never on a command line); without it the shell reads from nothing.
-    ProcessRun(const QString &shell, const QString &commandLine, PieceSink onPiece, FinishSink onFinished,
-               QObject *parent = nullptr, std::optional<QByteArray> input = std::nullopt);
-=======
     // The shell that reads every command line, whatever the user's login shell is: its quoting is what the tool
     // runner writes.
     static constexpr auto shell = "/bin/sh";
 
-    ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent = nullptr);
->>>>>>> main
+    // `input`, when given, is written to the shell's standard input, which is then closed (a password reaches a
+    // tool this way, never on a command line); without it the shell reads from nothing.
+    ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent = nullptr,
+               std::optional<QByteArray> input = std::nullopt);
     ~ProcessRun() override;
 
     // Launches the shell with `environment` without waiting for it; the finish sink is called exactly once, also

@@ -390,12 +390,15 @@ private Q_SLOTS:
         QVERIFY(profile.open(QIODevice::WriteOnly));
         profile.write(QStringLiteral("PATH=\"%1\"\n").arg(bin.path()).toUtf8());
         profile.close();
+        // The environment is read once; a changed profile counts from the next read.
+        await(cli().reloadEnvironment());
         SettingsBridge::setSetting(QStringLiteral("sevenZipPath"), engine::Value());
 
         QTemporaryDir destination;
         testSupport::LogCapture console;
         const std::optional<QString> made = archive(_items, destination.path(), ArchiveFormat::zip, 6, _password);
         QFile::remove(profilePath());
+        await(cli().reloadEnvironment());
         QVERIFY(made);
         QVERIFY(console.contains(QStringLiteral("7zz not available, using native zip with PKZip encryption")));
         QVERIFY2(zipMethod(*made).contains(QStringLiteral("ZipCrypto")), qPrintable(zipMethod(*made)));
