@@ -27,9 +27,17 @@ ProcessHandler::ProcessHandler(RequestRouter &router, std::unique_ptr<LoginShell
             return;
         }
         const Value kind = map.value(QStringLiteral("kind"));
+        const Value input = map.value(QStringLiteral("stdin"));
+        if (!engine::isNull(input) && !engine::isString(input)) {
+            reply(RequestRouter::invalidArgument(
+                QStringLiteral("Invalid arguments for startProcess. stdin must be a string")));
+            return;
+        }
         startProcess(map.value(QStringLiteral("command")).toString(),
                      map.value(QStringLiteral("arguments")).toStringList(),
-                     engine::isString(kind) && kind.toString() == processingKind, reply);
+                     engine::isString(kind) && kind.toString() == processingKind,
+                     engine::isString(input) ? std::optional<QByteArray>(input.toString().toUtf8()) : std::nullopt,
+                     reply);
     });
     router.on(QStringLiteral("cancelProcess"), [this](const Value &, const RequestRouter::Reply &reply) {
         qCInfo(lcHost).noquote() << "Received cancelProcess";
@@ -59,7 +67,7 @@ int ProcessHandler::processingRunCount() const
 }
 
 void ProcessHandler::startProcess(const QString &command, const QStringList &arguments, bool processing,
-                                  std::function<void(const MethodResult &)> reply)
+                                  std::optional<QByteArray> input, std::function<void(const MethodResult &)> reply)
 {
     // Argument values are never logged: one may carry a password.
     qCInfo(lcHost).noquote() << "Starting process with command:" << command << "and arguments:" << arguments.size();
@@ -95,7 +103,7 @@ void ProcessHandler::startProcess(const QString &command, const QStringList &arg
         reply(MethodResult::success(answer));
     };
 
-    auto *run = new ProcessRun(commandLine, onPiece, onFinished);
+    auto *run = new ProcessRun(commandLine, onPiece, onFinished, nullptr, std::move(input));
     _runs.insert(id, Entry{run, processing});
     _environment->whenReady([this, id] { launch(id); });
 }

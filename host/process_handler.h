@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ProcessRun;
 class RequestRouter;
@@ -28,7 +29,9 @@ class RequestRouter;
 // ffprobe). "cancelProcess" ends the whole process group of every processing run, and "isProcessRunning"
 // answers whether a processing run is under way; probes are never stopped and never counted, so tool checks go
 // on while a tool runs or is cancelled. A processing run ended by "cancelProcess" adds "cancelled": true to its
-// reply. Peers that know nothing of these entries ignore them and see the original contract.
+// reply. A "startProcess" map may also carry "stdin", a string written to the shell's standard input, which is then
+// closed; it is how a secret reaches a tool without a command line, and it is never logged. Peers that know
+// nothing of these entries ignore them and see the original contract.
 class ProcessHandler
 {
 public:
@@ -50,7 +53,7 @@ private:
     };
 
     void startProcess(const QString &command, const QStringList &arguments, bool processing,
-                      std::function<void(const engine::MethodResult &)> reply);
+                      std::optional<QByteArray> input, std::function<void(const engine::MethodResult &)> reply);
     void launch(quint64 id);
     void cancelProcessing();
 

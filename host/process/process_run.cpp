@@ -11,8 +11,9 @@ bool signalProcessGroup(qint64 group, int signal)
     return group > 1 && ::kill(-static_cast<pid_t>(group), signal) == 0;
 }
 
-ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent)
-    : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished))
+ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent,
+                       std::optional<QByteArray> input)
+    : QObject(parent), _onPiece(std::move(onPiece)), _onFinished(std::move(onFinished)), _input(std::move(input))
 {
     _process.setProgram(QString::fromLatin1(shell));
     _process.setArguments({QStringLiteral("-c"), commandLine});
@@ -20,7 +21,8 @@ ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink
     _process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // A process group that is not the terminal's foreground group is stopped when it reads the terminal (tools
     // such as ffmpeg read standard input for key presses), so the runs read from nothing instead.
-    _process.setStandardInputFile(QProcess::nullDevice());
+    if (!_input)
+        _process.setStandardInputFile(QProcess::nullDevice());
     connect(&_process, &QProcess::readyReadStandardOutput, this, [this] { read(Stream::output); });
     connect(&_process, &QProcess::readyReadStandardError, this, [this] { read(Stream::error); });
     connect(&_process, &QProcess::finished, this, &ProcessRun::finish);
@@ -48,7 +50,16 @@ void ProcessRun::start(const QProcessEnvironment &environment)
         return;
     }
     _process.setProcessEnvironment(environment);
-    _process.start(QIODevice::ReadOnly);
+    if (!_input) {
+        _process.start(QIODevice::ReadOnly);
+        return;
+    }
+    // Written once the shell runs, then closed so that a tool reading to the end of its input goes on.
+    _process.start(QIODevice::ReadWrite);
+    _process.write(*_input);
+    _process.closeWriteChannel();
+    _input->fill('\0');
+    _input.reset();
 }
 
 void ProcessRun::failToStart(QProcess::ProcessError error)

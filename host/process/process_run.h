@@ -6,6 +6,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <optional>
 
 // One command line run by /bin/sh as the leader of its own process group. It streams what it reads from standard
 // output and standard error, piece by piece, and reports once when the shell has ended.
@@ -28,7 +29,10 @@ public:
     // runner writes.
     static constexpr auto shell = "/bin/sh";
 
-    ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent = nullptr);
+    // `input`, when given, is written to the shell's standard input, which is then closed (a password reaches a
+    // tool this way, never on a command line); without it the shell reads from nothing.
+    ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink onFinished, QObject *parent = nullptr,
+               std::optional<QByteArray> input = std::nullopt);
     ~ProcessRun() override;
 
     // Launches the shell with `environment` without waiting for it; the finish sink is called exactly once, also
@@ -54,6 +58,7 @@ private:
     FinishSink _onFinished;
     QByteArray _collected[2];
     Utf8Pieces _pieces[2];
+    std::optional<QByteArray> _input;
     bool _cancelled = false;
     bool _finished = false;
 };

@@ -139,8 +139,10 @@ void MainDropApp::rebuildModeRow()
 
 void MainDropApp::showModePanel(AppMode mode)
 {
-    if (_modePanel && _modePanelMode == mode)
+    if (_modePanel && sharesModePanel(_modePanelMode, mode)) {
+        _modePanelMode = mode;
         return;
+    }
     // The shelf comes back to the content area before the panel holding it goes.
     if (DropSection::shared().parentWidget() != _contentArea)
         _content->insertWidget(0, &DropSection::shared());

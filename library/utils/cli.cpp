@@ -4,7 +4,12 @@
 #include "library/utils/cli/convert_to_gif.h"
 #include "library/utils/cli/minify_image.h"
 #include "library/utils/cli/minify_video.h"
+#include "library/utils/cli/archive.h"
+#include "library/utils/cli/convert_to_ico.h"
+#include "library/utils/cli/download_media.h"
+#include "library/utils/cli/extract_audio.h"
 #include "library/utils/cli/shell_words.h"
+#include "library/utils/cli/stack_trace.h"
 #include "library/utils/cli/tool_catalogue.h"
 #include "library/utils/cli/unique_file_path.h"
 #include "library/utils/drop_channel.h"
@@ -29,13 +34,6 @@ Q_SIGNALS:
     void finished();
 };
 
-QString traceOf(const std::source_location &caller)
-{
-    return QStringLiteral("at %1 (%2:%3)")
-        .arg(QString::fromUtf8(caller.function_name()), QString::fromUtf8(caller.file_name()))
-        .arg(caller.line());
-}
-
 QCoro::Task<> cancelProcess()
 {
     co_await dropChannel().cancelProcess();
@@ -43,7 +41,10 @@ QCoro::Task<> cancelProcess()
 
 } // namespace
 
-Cli::Cli() : _detectionDone(std::make_unique<DetectionDone>())
+Cli::Cli()
+    : _archive(std::make_unique<Archive>(*this)), _downloadMedia(std::make_unique<DownloadMedia>(*this)),
+      _extractAudio(std::make_unique<ExtractAudio>(*this)), _convertToIco(std::make_unique<ConvertToIco>(*this)),
+      _detectionDone(std::make_unique<DetectionDone>())
 {
     // A turn later, so that creating the runner never waits and `init` never runs inside `cli()`'s creation.
     QTimer::singleShot(0, _detectionDone.get(), [this] { runDetached(init(), QStringLiteral("[CLI] init")); });
@@ -97,12 +98,13 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
     }
 
     try {
-        engine::ValueMap reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+        engine::ValueMap reply =
+            co_await dropChannel().startProcess(command, quoted, options.kind, options.standardInput);
         if (command == u"which" && reply.value(QStringLiteral("exitCode")).toLongLong() != 0) {
             // A tool not found: it may have come since the environment was read, into a folder that the user's
             // profile adds to the search path. Asked again once the host has read that environment afresh.
             co_await reloadEnvironment();
-            reply = co_await dropChannel().startProcess(command, quoted, options.kind);
+            reply = co_await dropChannel().startProcess(command, quoted, options.kind, options.standardInput);
         }
         const engine::Value exitCode = reply.value(QStringLiteral("exitCode"));
         if (!engine::isInt(exitCode))
@@ -124,7 +126,7 @@ QCoro::Task<RunResult> Cli::run(QString command, QStringList arguments, RunOptio
     } catch (const std::exception &error) {
         logger().log(QStringLiteral("[Native Process] Error: ") + shellWords::mask(errorText(error), secrets),
                      LogLevel::error);
-        logger().log(QStringLiteral("[Native Process] Stack trace: ") + traceOf(caller), LogLevel::error);
+        logger().log(QStringLiteral("[Native Process] Stack trace: ") + cliTrace::here(caller), LogLevel::error);
         // A failed probe concerns nobody else; a failed processing run clears whatever of it is left.
         if (processing)
             runDetached(cancelProcess(), QStringLiteral("cancelProcess"));
@@ -256,6 +258,37 @@ QCoro::Task<QString> Cli::convertToGif(QString inputPath, int downscalePercent, 
                                        ProgressListener onProgress)
 {
     co_return co_await ConvertToGif::convertToGif(*this, inputPath, downscalePercent, frameRate, quality, onProgress);
+}
+
+QCoro::Task<std::optional<QString>> Cli::archiveFiles(QStringList paths, QString destination, int level,
+                                                      ArchiveFormat format, ProgressListener onProgress,
+                                                      std::optional<QString> password)
+{
+    std::optional<EncryptionOptions> encryption;
+    if (password && !password->isEmpty())
+        encryption = EncryptionOptions{*password};
+    co_return co_await _archive->archiveFiles(paths, destination, level, format, std::move(onProgress), encryption);
+}
+
+QCoro::Task<> Cli::downloadVideo(QString url, ProgressListener onProgress)
+{
+    co_await _downloadMedia->downloadVideo(url, std::move(onProgress));
+}
+
+QCoro::Task<> Cli::downloadMedia(QString url, ProgressListener onProgress)
+{
+    co_await _downloadMedia->downloadMedia(url, std::move(onProgress));
+}
+
+QCoro::Task<QStringList> Cli::extractAudio(QStringList paths, AudioFormat format, ProgressListener onProgress,
+                                           int sampleRate)
+{
+    co_return co_await _extractAudio->extractAudio(paths, format, std::move(onProgress), sampleRate);
+}
+
+QCoro::Task<QString> Cli::convertToIco(QString path)
+{
+    co_return co_await _convertToIco->convertToIco(path);
 }
 
 QCoro::Task<> Cli::setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete)

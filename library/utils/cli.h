@@ -1,6 +1,8 @@
 #pragma once
 
 #include "library/app/sections/processing_state.h"
+#include "library/utils/cli/archive_format.h"
+#include "library/utils/cli/audio_format.h"
 #include "library/utils/cli/run_result.h"
 #include "library/utils/cli/setup.h"
 
@@ -89,6 +91,21 @@ public:
     // revealed in the file manager.
     QCoro::Task<QString> convertToGif(QString inputPath, int downscalePercent, int frameRate, int quality,
                                       ProgressListener onProgress = {});
+
+    // Packs `paths` (files and folders) into one archive in `destination` and shows it in the file manager;
+    // progress 0.0 to 100.0. The archive's path, or none when another tool was running.
+    QCoro::Task<std::optional<QString>> archiveFiles(QStringList paths, QString destination, int level,
+                                                     ArchiveFormat format, ProgressListener onProgress,
+                                                     std::optional<QString> password = std::nullopt);
+    // Download what a link points to into the Downloads folder, then open that folder; progress 0.0 to 1.0.
+    QCoro::Task<> downloadVideo(QString url, ProgressListener onProgress);
+    QCoro::Task<> downloadMedia(QString url, ProgressListener onProgress);
+    // The sound track of each file into a new file beside it; the outputs written, in input order.
+    QCoro::Task<QStringList> extractAudio(QStringList paths, AudioFormat format, ProgressListener onProgress,
+                                          int sampleRate);
+    // An icon file beside the image; its path.
+    QCoro::Task<QString> convertToIco(QString path);
+
     // The guided tool setup, its commands run here with non-zero exit codes returned.
     QCoro::Task<> setup(cliSetup::OnError onError, cliSetup::OnProgress onProgress, cliSetup::OnComplete onComplete);
 
@@ -96,6 +113,10 @@ private:
     class MinifyVideo;
     class MinifyImage;
     class ConvertToGif;
+    class Archive;
+    class DownloadMedia;
+    class ExtractAudio;
+    class ConvertToIco;
 
     // For the operations (nested classes): see cliPaths::uniqueFilePath.
     static QString _getUniqueFilePath(const QString &path, const std::optional<QString> &extension = std::nullopt,
@@ -104,6 +125,11 @@ private:
     QCoro::Task<bool> isOnSearchPath(QString executable, QString logPrefix);
     QCoro::Task<> detectToolPaths();
     QCoro::Task<> detectToolPath(const CliTool &tool);
+
+    std::unique_ptr<Archive> _archive;
+    std::unique_ptr<DownloadMedia> _downloadMedia;
+    std::unique_ptr<ExtractAudio> _extractAudio;
+    std::unique_ptr<ConvertToIco> _convertToIco;
 
     bool _initialized = false;
     quint64 _cancellations = 0;

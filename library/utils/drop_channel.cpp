@@ -153,13 +153,16 @@ QCoro::Task<QString> DropChannel::shareXFiles(QStringList files)
     }
 }
 
-QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments, ProcessKind kind)
+QCoro::Task<ValueMap> DropChannel::startProcess(QString command, QStringList arguments, ProcessKind kind,
+                                                std::optional<QString> standardInput)
 {
-    // "kind" is an entry hosts that do not know it ignore.
-    const ValueMap request{{QStringLiteral("command"), command},
-                           {QStringLiteral("arguments"), QVariant(arguments).toList()},
-                           {QStringLiteral("kind"),
-                            kind == ProcessKind::processing ? QStringLiteral("processing") : QStringLiteral("probe")}};
+    // "kind" and "stdin" are entries hosts that do not know them ignore.
+    ValueMap request{{QStringLiteral("command"), command},
+                     {QStringLiteral("arguments"), QVariant(arguments).toList()},
+                     {QStringLiteral("kind"),
+                      kind == ProcessKind::processing ? QStringLiteral("processing") : QStringLiteral("probe")}};
+    if (standardInput)
+        request.insert(QStringLiteral("stdin"), *standardInput);
     try {
         const Value reply = co_await callMethod(*_channel, QStringLiteral("startProcess"), request);
         if (!engine::isMap(reply))

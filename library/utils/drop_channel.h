@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What a tool run is to the host: "cancelProcess" stops processing runs and "isProcessRunning" counts them; probes
 // (short checks such as "which") are never stopped or counted.
@@ -76,9 +77,11 @@ public:
     QCoro::Task<QString> shareXFiles(QStringList files);
 
     // Tool runs. The reply map holds "exitCode", "output" and "error", and "cancelled" true for a processing run
-    // that "cancelProcess" stopped.
+    // that "cancelProcess" stopped. `standardInput`, when given, is what the tool reads on its standard input
+    // (a password, which then appears on no command line).
     QCoro::Task<engine::ValueMap> startProcess(QString command, QStringList arguments,
-                                               ProcessKind kind = ProcessKind::probe);
+                                               ProcessKind kind = ProcessKind::probe,
+                                               std::optional<QString> standardInput = std::nullopt);
     QCoro::Task<bool> cancelProcess();
     QCoro::Task<bool> isProcessRunning();
 

@@ -106,6 +106,28 @@ private Q_SLOTS:
         QCOMPARE(echoedArguments(arguments), arguments);
     }
 
+    void standardInputReachesTheToolAndNoLog_data()
+    {
+        QTest::addColumn<std::optional<QString>>("input");
+        QTest::newRow("a password") << std::optional<QString>(QStringLiteral("Tiger 'x\" $(y)\n"));
+        QTest::newRow("several lines and other scripts") << std::optional<QString>(QStringLiteral("é日😀\nsecond\n"));
+        QTest::newRow("empty") << std::optional<QString>(QString());
+        QTest::newRow("none: the tool reads nothing") << std::optional<QString>();
+    }
+    void standardInputReachesTheToolAndNoLog()
+    {
+        QFETCH(std::optional<QString>, input);
+        testSupport::LogCapture console;
+        RunOptions options;
+        options.standardInput = input;
+        const RunResult result = await(cli().run(QStringLiteral("cat"), {}, options));
+        QCOMPARE(result.stdout, input.value_or(QString()));
+        if (input && !input->isEmpty()) {
+            for (const QString &line : console.lines())
+                QVERIFY2(!line.contains(input->trimmed()), qPrintable(line));
+        }
+    }
+
     void noThrowReturnsAFailingExitCode()
     {
         RunOptions options;

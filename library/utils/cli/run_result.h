@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 
 // What a tool run returns.
@@ -23,6 +24,9 @@ struct RunOptions {
     QStringList secrets;
     // Processing runs are what the user's cancel stops; checks that must go on meanwhile are probes.
     ProcessKind kind = ProcessKind::processing;
+    // What the tool reads on its standard input, which is then closed; without it the tool reads nothing. A
+    // secret goes here rather than into the arguments, which every local user can read in the process list.
+    std::optional<QString> standardInput;
 };
 
 // A failed run. Its text is "ProcessException: " and the message, then the command on a second line, with the
