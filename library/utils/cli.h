@@ -69,7 +69,7 @@ public:
     QCoro::Task<bool> isFFmpegAvailable();
     QCoro::Task<bool> isFFprobeAvailable();
 
-    // Called with the current file's progress, 0.0 to 1.0.
+    // Called with an operation's progress, on the scale each operation names.
     using ProgressListener = std::function<void(double fraction)>;
 
     // The operations. Each writes a new file beside its source (never over anything) and returns its path; the
