@@ -231,7 +231,9 @@ private Q_SLOTS:
         const QString text = sheet->text()->toPlainText();
         QVERIFY(text.startsWith(row->package().name + u'\n' + row->package().description + u'\n' +
                                 QStringLiteral("License:\n")));
-        QVERIFY(text.endsWith(row->package().license.trimmed()) || text.contains(row->package().license.left(200)));
+        // The whole licence, line for line.
+        QCOMPARE(text.mid(text.indexOf(QStringLiteral("License:\n")) + 9).replace(QChar::LineSeparator, u'\n'),
+                 row->package().license.trimmed());
         QTRY_COMPARE(sheet->panel()->geometry(), sheet->panelRect());
         QCOMPARE(sheet->panelRect(), screen->rect().adjusted(12, 36, -12, -12));
         // Escape closes it and gives the focus back to the row.
