@@ -1,10 +1,10 @@
 // The About screen in the real program, reached the way a user does, from the status item in a real system tray:
 // it opens at its own size on a hidden panel, its close button hides the panel, Show then brings back the
 // sidebar, and a shake afterwards still opens the shelf and pins what is dropped.
+#include "tests/e2e/helpers/shake_drag.h"
 #include "tests/e2e/helpers/test_x_display.h"
 #include "tests/support/app_under_test.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -95,36 +95,13 @@ private Q_SLOTS:
         const QString file = app.home() + QStringLiteral("/notes.txt");
         QFile(file).open(QIODevice::WriteOnly);
         QProcess source;
-        source.setProcessEnvironment(app.environment());
-        source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"),
-                     {QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600"),
-                      QStringLiteral("--file"), file});
-        QByteArray sourceOutput;
-        QTRY_VERIFY_WITH_TIMEOUT((sourceOutput += source.readAll()).contains("ready"), 10000);
-        x.moveTo(180, 680);
-        x.press();
-        for (int i = 0; i < 12; ++i) {
-            x.moveBy(20, 0);
-            QTest::qWait(20);
-        }
-        QTest::qWait(200);
-        for (int i = 0; i < 8; ++i) {
-            x.moveBy(i % 2 == 0 ? -80 : 80, 0);
-            QTest::qWait(25);
-        }
+        QVERIFY(shakeDrag::startSource(source, app.environment(), file));
+        shakeDrag::pullAndShake(x);
         QVERIFY2(app.waitForLine(QStringLiteral("Frame set and made visible")), qPrintable(app.lines().join(u'\n')));
         QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); },
                                   5000, &panel),
                  qPrintable(app.lines().join(u'\n')));
-        const QPoint target = panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40);
-        const QPoint from = x.pointer();
-        for (int i = 1; i <= 10; ++i) {
-            x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);
-            QTest::qWait(30);
-        }
-        QTest::qWait(300);
-        x.release();
+        shakeDrag::dropAt(x, panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40));
         QVERIFY2(app.waitForLine(QStringLiteral("Items changed: 1 items"), 10000), qPrintable(app.lines().join(u'\n')));
 
         source.kill();

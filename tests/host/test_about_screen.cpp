@@ -5,6 +5,7 @@
 #include "library/app/main_drop_app.h"
 #include "library/state.h"
 #include "library/utils/app_context.h"
+#include "tests/host/host_test_support.h"
 
 #include <QLabel>
 #include <QTest>
@@ -29,12 +30,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         _window = std::make_unique<MainPanelWindow>(QString(), MainPanelWindow::AppLibrary::skip);
-        QWidget *surface = _window->engineViewController()->view();
-        appContext::set(_window->engineViewController()->messenger()->appEndpoint(), surface);
-        auto *layout = new QVBoxLayout(surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new MainApp(surface));
-        _app = surface->findChild<MainDropApp *>();
+        _app = hostTest::startScreensOn(*_window);
         QVERIFY(_app);
         items() = ItemSet{QStringLiteral("/keep")}; // an empty shelf would hide the panel on its own
         const QPointF centre = QRectF(QPointF(0, 0), QGuiApplication::primaryScreen()->size()).center();

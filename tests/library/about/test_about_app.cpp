@@ -10,7 +10,7 @@
 #include "library/elements/glass_button.h"
 #include "library/services/updater/updater.h"
 #include "library/services/updater_listener.h"
-#include "tests/library/shelf/shelf_fixture.h"
+#include "tests/library/about/about_fixture.h"
 #include "tests/library/updater/feed_server.h"
 
 #include <QApplication>
@@ -48,15 +48,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         _host = new FakeHostForTests;
-        _host->dropHandlers.insert(QStringLiteral("getAppVersion"), [](const engine::Value &) {
-            return engine::MethodResult::success(QStringLiteral("3.2.1"));
-        });
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
-        _host->surface.resize(aboutWindowSize.toSize());
-        _host->surface.show();
+        _app = startScreensAtAboutSize(*_host, QStringLiteral("3.2.1"));
         QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
         configureUpdater();
         QVERIFY(QTest::qWaitFor([] { return !updater().isChecking(); }, 15000));

@@ -7,7 +7,8 @@
 #include "library/app/main_app.h"
 #include "library/app/main_drop_app.h"
 #include "library/elements/appearance.h"
-#include "tests/library/shelf/shelf_fixture.h"
+#include "tests/library/about/about_fixture.h"
+#include "tests/library/picture_support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,19 +26,7 @@ class TestAboutScreenshots : public QObject
     MainApp *_app = nullptr;
     QPalette _lightPalette;
 
-    void setDark(bool dark)
-    {
-        QPalette palette = _lightPalette;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QApplication::setPalette(palette);
-    }
+    void setDark(bool dark) { pictures::setAppearance(_lightPalette, dark); }
 
     // The About screen built afresh in the current appearance.
     AboutApp *showAbout()
@@ -51,19 +40,8 @@ class TestAboutScreenshots : public QObject
         return screen;
     }
 
-    QImage save(QWidget *widget, const QString &name)
-    {
-        const QPixmap picture = widget->grab();
-        const QString path = artifactPath(name);
-        picture.save(path);
-        qInfo().noquote() << "picture:" << path;
-        return picture.toImage();
-    }
-
-    static QColor pixel(const QImage &image, QPointF point)
-    {
-        return image.pixelColor((point * image.devicePixelRatio()).toPoint());
-    }
+    static QImage save(QWidget *widget, const QString &name) { return pictures::save(widget, name); }
+    static QColor pixel(const QImage &image, QPointF point) { return pictures::pixel(image, point); }
 
     // Whether any pixel of `area` is far from the background at its corner: something is drawn there.
     static bool inked(const QImage &image, const QRect &area)
@@ -91,19 +69,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         _host = new FakeHostForTests;
-        _host->dropHandlers.insert(QStringLiteral("getAppVersion"), [](const engine::Value &) {
-            return engine::MethodResult::success(QStringLiteral("0.1.0"));
-        });
         _lightPalette = QApplication::palette();
         _lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
         _lightPalette.setColor(QPalette::WindowText, Qt::black);
         resetShelfState();
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
-        _host->surface.resize(aboutWindowSize.toSize());
-        _host->surface.show();
+        _app = startScreensAtAboutSize(*_host, QStringLiteral("0.1.0"));
         QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
         QCursor::setPos(-200, -200);
     }

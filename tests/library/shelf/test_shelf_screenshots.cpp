@@ -8,6 +8,7 @@
 #include "library/elements/file_image.h"
 #include "library/elements/glass_button.h"
 #include "library/elements/side_button.h"
+#include "tests/library/picture_support.h"
 #include "tests/library/shelf/shelf_fixture.h"
 
 #include <QApplication>
@@ -41,37 +42,13 @@ private:
         return paths;
     }
 
-    QImage save(QWidget *widget, const QString &name)
-    {
-        const QPixmap picture = widget->grab();
-        const QString path = artifactPath(name);
-        picture.save(path);
-        qInfo().noquote() << "picture:" << path;
-        return picture.toImage();
-    }
+    QImage save(QWidget *widget, const QString &name) { return pictures::save(widget, name); }
 
-    void setDark(bool dark)
-    {
-        QPalette palette = _lightPalette;
-        if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QApplication::setPalette(palette);
-        settle(100);
-    }
+    void setDark(bool dark) { pictures::setAppearance(_lightPalette, dark); }
 
     QRect inWindow(QWidget *widget) { return QRect(widget->mapTo(&_host->surface, QPoint(0, 0)), widget->size()); }
 
-    QColor pixel(const QImage &image, QPointF point)
-    {
-        const qreal dpr = image.devicePixelRatio();
-        return image.pixelColor((point * dpr).toPoint());
-    }
+    QColor pixel(const QImage &image, QPointF point) { return pictures::pixel(image, point); }
 
 private Q_SLOTS:
     void initTestCase()
