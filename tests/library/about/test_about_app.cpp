@@ -13,6 +13,7 @@
 #include "tests/library/about/about_fixture.h"
 #include "tests/library/updater/feed_server.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -260,6 +261,15 @@ private Q_SLOTS:
             QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
             QVERIFY2(!control->accessibleDescription().isEmpty(), qPrintable(control->accessibleName()));
         }
+        // A link is a link to assistive technology, named by its label, and pressing it opens the address.
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(screen->links()[1]);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QStringLiteral("Website"));
+        QCOMPARE(link->text(QAccessible::Value), screen->links()[1]->address().toString());
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(_opened, QList<QUrl>{screen->links()[1]->address()});
+        _opened.clear();
         // Enter presses a glass button and a link alike.
         screen->links()[0]->setFocus();
         QTest::keyClick(screen->links()[0], Qt::Key_Return);
