@@ -1,5 +1,6 @@
 // The whole path with the real program on an X server of its own: another program drags a file, the pointer
 // shakes (XTest, like a mouse), Dropnest's panel opens just above the pointer, and the drop pins the file.
+#include "tests/e2e/helpers/shake_drag.h"
 #include "tests/e2e/helpers/test_x_display.h"
 #include "tests/support/app_under_test.h"
 
@@ -28,26 +29,10 @@ private Q_SLOTS:
         QVERIFY(x.isOpen());
 
         QProcess source;
-        source.setProcessEnvironment(app.environment());
-        source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"),
-                     {QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600"),
-                      QStringLiteral("--file"), file});
-        QByteArray sourceOutput;
-        QTRY_VERIFY_WITH_TIMEOUT((sourceOutput += source.readAll()).contains("ready"), 10000);
+        QVERIFY(shakeDrag::startSource(source, app.environment(), file));
 
         // Press on the source and pull the file out of it, then shake left and right.
-        x.moveTo(180, 680);
-        x.press();
-        for (int i = 0; i < 12; ++i) {
-            x.moveBy(20, 0);
-            QTest::qWait(20);
-        }
-        QTest::qWait(200);
-        for (int i = 0; i < 8; ++i) {
-            x.moveBy(i % 2 == 0 ? -80 : 80, 0);
-            QTest::qWait(25);
-        }
+        shakeDrag::pullAndShake(x);
         QVERIFY2(app.waitForLine(QStringLiteral("Frame set and made visible")), qPrintable(app.lines().join(u'\n')));
         QCOMPARE(app.linesContaining(QStringLiteral("Processing first shake detection")).size(), 1);
 
@@ -63,14 +48,7 @@ private Q_SLOTS:
         QCOMPARE(panel.geometry.x() + panel.geometry.width() / 2, at.x());
 
         // Into the panel, over its first side button, and let go.
-        const QPoint target = panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40);
-        const QPoint from = x.pointer();
-        for (int i = 1; i <= 10; ++i) {
-            x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);
-            QTest::qWait(30);
-        }
-        QTest::qWait(300);
-        x.release();
+        shakeDrag::dropAt(x, panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40));
 
         // The drag concludes: the app library checks the shelf after it.
         QVERIFY2(app.waitForLine(QStringLiteral("Post-frame callback: checking items")), qPrintable(app.lines().join(u'\n')));

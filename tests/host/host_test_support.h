@@ -6,6 +6,9 @@
 #include "engine/codec.h"
 #include "host/app_delegate.h"
 #include "host/main_panel_window.h"
+#include "library/app/main_app.h"
+#include "library/app/main_drop_app.h"
+#include "library/utils/app_context.h"
 #include "library/utils/drop_channel.h"
 #include "library/utils/platform_exception.h"
 #include "tests/support/await_task.h"
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
@@ -43,6 +47,18 @@ inline std::unique_ptr<AppDelegate> startProgram()
 }
 
 using testAwait::await;
+
+// The app library's screens on `window`'s drawing surface, talking over its messenger, without the rest of the
+// app library's start-up; returns the screen that stacks the drop, About, setup and crop screens.
+inline MainDropApp *startScreensOn(MainPanelWindow &window)
+{
+    QWidget *surface = window.engineViewController()->view();
+    appContext::set(window.engineViewController()->messenger()->appEndpoint(), surface);
+    auto *layout = new QVBoxLayout(surface);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MainApp(surface));
+    return surface->findChild<MainDropApp *>();
+}
 
 // The outcome of one request sent by the app library's own drop-channel client.
 struct Outcome {

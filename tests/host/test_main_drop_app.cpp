@@ -6,6 +6,7 @@
 #include "library/utils/drop_channel.h"
 #include "library/utils/handle_menu_item.h"
 #include "library/utils/platform_exception.h"
+#include "tests/host/host_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/task_wait.h"
 
@@ -47,12 +48,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         _window = std::make_unique<MainPanelWindow>(QString(), MainPanelWindow::AppLibrary::skip);
-        QWidget *surface = _window->engineViewController()->view();
-        appContext::set(_window->engineViewController()->messenger()->appEndpoint(), surface);
-        auto *layout = new QVBoxLayout(surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new MainApp(surface));
-        _app = surface->findChild<MainDropApp *>();
+        _app = hostTest::startScreensOn(*_window);
         QVERIFY(_app);
         const QRectF screen = QRectF(QPointF(0, 0), QGuiApplication::primaryScreen()->size());
         _home = screen.center();

@@ -6,6 +6,7 @@
 #include "library/app/about_app/licence_row.h"
 #include "library/app/about_app/licence_sheet.h"
 #include "library/app/about_app/oss_licenses.h"
+#include "library/app/about_app/slim_scroll_bar.h"
 #include "library/app/about_app/text_link.h"
 #include "library/app/about_app/update_button.h"
 #include "library/elements/app_icon.h"
@@ -82,6 +83,7 @@ AboutApp::AboutApp(QWidget *parent) : QWidget(parent), _alive(std::make_shared<b
     _scroll->setWidgetResizable(true);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    useSlimScrollBar(_scroll);
     _scroll->setWidget(buildContent());
     _scroll->widget()->setAutoFillBackground(false);
 

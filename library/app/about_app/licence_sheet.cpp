@@ -1,6 +1,7 @@
 #include "library/app/about_app/licence_sheet.h"
 
 #include "library/app/about_app/close_button.h"
+#include "library/app/about_app/slim_scroll_bar.h"
 #include "library/elements/appearance.h"
 
 #include <QKeyEvent>
@@ -68,7 +69,10 @@ void fill(QTextBrowser *browser, const Package &package)
     cursor.insertBlock(block(16));
     cursor.insertText(QStringLiteral("License:"), heading);
     cursor.insertBlock(block(8));
-    cursor.insertText(package.license, licence);
+    // One block with line breaks, so that the gap above it stays the only one.
+    QString text = package.license.trimmed();
+    text.replace(u'\n', QChar::LineSeparator);
+    cursor.insertText(text, licence);
     cursor.movePosition(QTextCursor::Start);
     browser->setTextCursor(cursor);
 }
@@ -93,7 +97,8 @@ LicenceSheet::LicenceSheet(const Package &package, QWidget *parent) : QWidget(pa
     _text->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     _text->setAccessibleName(QStringLiteral("Licence of ") + package.name);
     _text->setAccessibleDescription(package.description);
-    _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    useSlimScrollBar(_text);
     QPalette palette = _text->palette();
     palette.setColor(QPalette::Text, labelColor());
     _text->setPalette(palette);

@@ -2,13 +2,55 @@
 
 #include "library/elements/appearance.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 
 namespace {
+
+// Assistive technology meets a link, not a push button: its label, its address, and "press" to open it.
+class AccessibleTextLink : public QAccessibleWidget
+{
+public:
+    explicit AccessibleTextLink(TextLink *link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        auto *link = static_cast<TextLink *>(widget());
+        if (kind == QAccessible::Name)
+            return link->text();
+        if (kind == QAccessible::Description)
+            return link->accessibleDescription();
+        if (kind == QAccessible::Value)
+            return link->address().toString();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString &name) override
+    {
+        auto *link = static_cast<TextLink *>(widget());
+        if (name == pressAction()) {
+            link->click();
+        } else if (name == showMenuAction()) {
+            const QPoint corner(0, link->height());
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, corner, link->mapToGlobal(corner));
+            QCoreApplication::sendEvent(link, &event);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+};
+
+QAccessibleInterface *textLinkAccessible(const QString &className, QObject *object)
+{
+    if (className == u"TextLink" && object && object->isWidgetType())
+        return new AccessibleTextLink(static_cast<TextLink *>(object));
+    return nullptr;
+}
+
 QFont linkFont()
 {
     QFont font;
@@ -23,6 +65,8 @@ TextLink::TextLink(const QString &label, const QUrl &address, std::function<void
     : PlainButton(parent), _address(address)
 {
     setObjectName(QStringLiteral("TextLink"));
+    static const bool registered = (QAccessible::installFactory(textLinkAccessible), true);
+    Q_UNUSED(registered);
     setText(label);
     setAccessibleName(label);
     setAccessibleDescription(QStringLiteral("Opens %1 in your web browser").arg(address.toString()));

@@ -10,9 +10,10 @@
 #include "library/elements/glass_button.h"
 #include "library/services/updater/updater.h"
 #include "library/services/updater_listener.h"
-#include "tests/library/shelf/shelf_fixture.h"
+#include "tests/library/about/about_fixture.h"
 #include "tests/library/updater/feed_server.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -48,15 +49,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         _host = new FakeHostForTests;
-        _host->dropHandlers.insert(QStringLiteral("getAppVersion"), [](const engine::Value &) {
-            return engine::MethodResult::success(QStringLiteral("3.2.1"));
-        });
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
-        _host->surface.resize(aboutWindowSize.toSize());
-        _host->surface.show();
+        _app = startScreensAtAboutSize(*_host, QStringLiteral("3.2.1"));
         QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
         configureUpdater();
         QVERIFY(QTest::qWaitFor([] { return !updater().isChecking(); }, 15000));
@@ -231,7 +224,9 @@ private Q_SLOTS:
         const QString text = sheet->text()->toPlainText();
         QVERIFY(text.startsWith(row->package().name + u'\n' + row->package().description + u'\n' +
                                 QStringLiteral("License:\n")));
-        QVERIFY(text.endsWith(row->package().license.trimmed()) || text.contains(row->package().license.left(200)));
+        // The whole licence, line for line.
+        QCOMPARE(text.mid(text.indexOf(QStringLiteral("License:\n")) + 9).replace(QChar::LineSeparator, u'\n'),
+                 row->package().license.trimmed());
         QTRY_COMPARE(sheet->panel()->geometry(), sheet->panelRect());
         QCOMPARE(sheet->panelRect(), screen->rect().adjusted(12, 36, -12, -12));
         // Escape closes it and gives the focus back to the row.
@@ -266,6 +261,15 @@ private Q_SLOTS:
             QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
             QVERIFY2(!control->accessibleDescription().isEmpty(), qPrintable(control->accessibleName()));
         }
+        // A link is a link to assistive technology, named by its label, and pressing it opens the address.
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(screen->links()[1]);
+        QVERIFY(link);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), QStringLiteral("Website"));
+        QCOMPARE(link->text(QAccessible::Value), screen->links()[1]->address().toString());
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(_opened, QList<QUrl>{screen->links()[1]->address()});
+        _opened.clear();
         // Enter presses a glass button and a link alike.
         screen->links()[0]->setFocus();
         QTest::keyClick(screen->links()[0], Qt::Key_Return);

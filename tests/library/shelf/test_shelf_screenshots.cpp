@@ -52,11 +52,7 @@ private:
 
     QRect inWindow(QWidget *widget) { return QRect(widget->mapTo(&_host->surface, QPoint(0, 0)), widget->size()); }
 
-    QColor pixel(const QImage &image, QPointF point)
-    {
-        const qreal dpr = image.devicePixelRatio();
-        return image.pixelColor((point * dpr).toPoint());
-    }
+    QColor pixel(const QImage &image, QPointF point) { return pictures::pixel(image, point); }
 
 private Q_SLOTS:
     void initTestCase()

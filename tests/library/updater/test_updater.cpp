@@ -1,9 +1,14 @@
 #include "library/services/updater/appcast.h"
+#include "library/services/updater/update_outcome_dialog.h"
 #include "library/services/updater/updater.h"
 #include "library/services/updater_listener.h"
 #include "library/state.h"
 #include "tests/library/updater/feed_server.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -242,6 +247,56 @@ private Q_SLOTS:
         QCOMPARE(newestUpdate(items, QStringLiteral("1.4"))->title, QStringLiteral("Elements"));
         QCOMPARE(newestUpdate(items, QStringLiteral("1.3"))->title, QStringLiteral("Elements"));
         QVERIFY(!newestUpdate(items, QStringLiteral("1.5.0")));
+    }
+
+    // The updater's own window for a check the user asked for, one row per outcome.
+    void outcomeWindows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("update") << int(Updater::Outcome::Kind::updateAvailable)
+                                << "A new version of Dropnest is available."
+                                << "Dropnest 2.1 is available; you have 1.9." << QStringList{"Download", "Later"};
+        QTest::newRow("up to date") << int(Updater::Outcome::Kind::upToDate) << "You're up to date."
+                                    << "Dropnest 1.9 is the newest version available." << QStringList{"OK"};
+        QTest::newRow("failed") << int(Updater::Outcome::Kind::failed) << "Dropnest could not check for updates."
+                                << "The update feed did not answer in time." << QStringList{"OK"};
+    }
+    void outcomeWindows()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, details);
+        QFETCH(QStringList, buttons);
+        Updater::Outcome outcome;
+        outcome.kind = Updater::Outcome::Kind(kind);
+        outcome.error = QStringLiteral("The update feed did not answer in time.");
+        AppcastItem item;
+        item.version = QStringLiteral("2.1");
+        item.downloadUrl = QUrl(QStringLiteral("https://example.com/Dropnest-2.1.tar.gz"));
+        if (outcome.kind == Updater::Outcome::Kind::updateAvailable)
+            outcome.item = item;
+        showUpdateOutcome(outcome, QStringLiteral("1.9"));
+        QMessageBox *box = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"updateOutcome" && widget->isVisible())
+                box = qobject_cast<QMessageBox *>(widget);
+        }
+        QVERIFY(box);
+        QCOMPARE(box->text(), text);
+        QVERIFY2(box->informativeText().startsWith(details), qPrintable(box->informativeText()));
+        QStringList titles;
+        for (QAbstractButton *button : box->buttons())
+            titles << button->text().remove(u'&');
+        titles.sort();
+        buttons.sort();
+        QCOMPARE(titles, buttons);
+        // Closing it leaves nothing behind.
+        QPointer<QMessageBox> gone(box);
+        box->reject();
+        QTRY_VERIFY(!gone);
     }
 
     void scheduleIsDaily()
