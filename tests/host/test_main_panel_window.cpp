@@ -118,11 +118,18 @@ private Q_SLOTS:
     void shownOnEveryDesktopAndOffTheTaskbar()
     {
         QVERIFY(hostTest::request(QStringLiteral("setVisible"), true).value);
-        const QStringList states = atomsOf(_window->winId(), "_NET_WM_STATE");
-        for (const char *state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                  "_NET_WM_STATE_ABOVE"})
-            QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states.join(u' ')));
-        QCOMPARE(atomsOf(_window->winId(), "_NET_WM_DESKTOP"), QStringList{QStringLiteral("4294967295")});
+        // A window manager owns the states once the window is mapped and keeps only those it knows (it names them
+        // on the root window); one without a sticky state shows the window on every desktop by its desktop number.
+        const QStringList supported = atomsOf(DefaultRootWindow(xDisplay()), "_NET_SUPPORTED");
+        const bool managed = !atomsOf(DefaultRootWindow(xDisplay()), "_NET_SUPPORTING_WM_CHECK").isEmpty();
+        QStringList wanted{QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"), QStringLiteral("_NET_WM_STATE_SKIP_PAGER"),
+                           QStringLiteral("_NET_WM_STATE_ABOVE")};
+        if (!managed || supported.contains(QStringLiteral("_NET_WM_STATE_STICKY")))
+            wanted << QStringLiteral("_NET_WM_STATE_STICKY");
+        for (const QString &state : std::as_const(wanted))
+            QTRY_VERIFY2(atomsOf(_window->winId(), "_NET_WM_STATE").contains(state),
+                         qPrintable(atomsOf(_window->winId(), "_NET_WM_STATE").join(u' ')));
+        QTRY_COMPARE(atomsOf(_window->winId(), "_NET_WM_DESKTOP"), QStringList{QStringLiteral("4294967295")});
         const Qt::WindowFlags flags = _window->windowFlags();
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -179,6 +186,11 @@ private Q_SLOTS:
             << ValueList{-40.0, 1000.0, 300.0, 200.0, false} << QRect(0, 880, 300, 200);
         QTest::newRow("wider than the screen ends at its left edge")
             << ValueList{100.0, 100.0, 2000.0, 200.0, false} << QRect(0, 100, 2000, 200);
+        // Rounded to whole pixels the same way in x and y, so that a centre keeps to the pixel across the flip.
+        QTest::newRow("half pixels round up")
+            << ValueList{100.5, 200.5, 67.0, 49.0, false} << QRect(101, 201, 67, 49);
+        QTest::newRow("fractions round to the nearest pixel")
+            << ValueList{100.25, 200.75, 66.0, 48.0, false} << QRect(100, 201, 66, 48);
     }
     void frameIsClampedIntoTheScreen()
     {
