@@ -10,12 +10,14 @@
 #include "library/utils/drop_channel.h"
 #include "library/utils/platform_exception.h"
 #include "tests/e2e/helpers/test_x_display.h"
+#include "tests/support/log_capture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -71,6 +73,21 @@ class DragSourceTest : public QObject
     std::unique_ptr<SharePicker> _picker;
     QTemporaryDir _files;
     QString _launchRecord;
+
+    static QMessageBox *findAlert()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == u"NativeAlert" &&
+                                                                  box->isVisible())
+                return box;
+        }
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == u"NativeAlert" &&
+                                                                  box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
 
     QString fileNamed(const QString &name)
     {
@@ -331,6 +348,33 @@ private Q_SLOTS:
         _picker->openMenu()->hide();
         QCOMPARE(QCoro::waitFor(std::move(reply)), QStringLiteral("Copy"));
         QCOMPARE(QApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+    }
+
+    void emailWithoutAMailProgramIsLoggedAndShown()
+    {
+        // No mail program is registered in this test's home, and xdg-email finds none to fall back on.
+        testSupport::LogCapture log;
+        QSignalSpy shown(_picker.get(), &SharePicker::menuShown);
+        QSignalSpy failed(_picker.get(), &SharePicker::emailFailedAlerted);
+        auto reply = _client->shareXFiles({fileNamed(QStringLiteral("mailed.txt"))});
+        QTRY_COMPARE(shown.size(), 1);
+        for (QAction *action : _picker->openMenu()->actions()) {
+            if (action->text() == u"Email")
+                action->trigger();
+        }
+        _picker->openMenu()->hide();
+        QCOMPARE(QCoro::waitFor(std::move(reply)), QStringLiteral("Email"));
+
+        QVERIFY(failed.wait(15000));
+        QVERIFY2(failed.first().first().toString().contains(QStringLiteral("no method available")),
+                 qPrintable(failed.first().first().toString()));
+        QVERIFY(log.contains(QStringLiteral("Sharing by e-mail failed: ")));
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = findAlert()) != nullptr);
+        QCOMPARE(alert->text(), QStringLiteral("Cannot Share by Email"));
+        QVERIFY2(alert->informativeText().contains(QStringLiteral("no method available")),
+                 qPrintable(alert->informativeText()));
+        alert->close();
     }
 
     void dismissingRepliesEmpty()
