@@ -5,6 +5,7 @@
 #include "host/drag_source/share_picker.h"
 #include "host/drop_target/drop_target_views.h"
 #include "host/host_log.h"
+#include "host/icon_theme.h"
 #include "host/native_alerts.h"
 #include "host/panel_mover.h"
 #include "host/platform/window_placement.h"
@@ -48,6 +49,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
 {
     // Before anything could write a new temporary file.
     cleanupTempFiles();
+    // Before the first icon is looked up, here or in the app library.
+    useInstalledIconThemeIfNoneIsSet();
 
     _engineViewController = new engine::EngineViewController(this);
     _channel = new engine::MethodChannel(QString::fromLatin1(dropChannelName), _engineViewController->hostEndpoint(),

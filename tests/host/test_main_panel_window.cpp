@@ -4,6 +4,7 @@
 #include "host/status_menu.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -309,6 +310,33 @@ private Q_SLOTS:
         const QImage image = QImage::fromData(outcome.value->toByteArray(), "PNG");
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 0 && image.width() <= 128);
+    }
+
+    void fileIconsComeFromAnInstalledThemeWhenTheSessionNamesNone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("themeIcon");
+        QTest::newRow("text file") << QStringLiteral("notes.txt") << QStringLiteral("text-x-generic");
+        QTest::newRow("archive") << QStringLiteral("bundle.zip") << QStringLiteral("package-x-generic");
+    }
+    void fileIconsComeFromAnInstalledThemeWhenTheSessionNamesNone()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, themeIcon);
+        // This X server runs no desktop session that names a theme; Adwaita is installed here.
+        QCOMPARE(QIcon::themeName(), QStringLiteral("Adwaita"));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.endsWith(u".zip") ? QByteArray("PK\x03\x04", 4) : QByteArray("some content\n"));
+        file.close();
+        const QIcon icon = FileIconCache::themeIconForFile(file.fileName());
+        QVERIFY2(icon.name().startsWith(themeIcon), qPrintable(icon.name()));
+        const hostTest::Outcome outcome = hostTest::request(QStringLiteral("getFileIcon"), file.fileName());
+        QVERIFY(outcome.value);
+        const QImage sent = QImage::fromData(outcome.value->toByteArray(), "PNG");
+        const QImage themed = QIcon::fromTheme(themeIcon).pixmap(sent.size()).toImage();
+        QCOMPARE(sent.convertToFormat(QImage::Format_ARGB32), themed.convertToFormat(QImage::Format_ARGB32));
     }
 
     void fileIconNeedsAString()
