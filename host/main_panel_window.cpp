@@ -5,6 +5,7 @@
 #include "host/drag_source/share_picker.h"
 #include "host/drop_target/drop_target_views.h"
 #include "host/host_log.h"
+#include "host/icon_theme.h"
 #include "host/native_alerts.h"
 #include "host/panel_mover.h"
 #include "host/platform/window_placement.h"
@@ -27,7 +28,7 @@
 
 MainPanelWindow::MainPanelWindow(const QString &appLibraryPath, AppLibrary appLibrary)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), _appLibrary(appLibrary),
-      _frameAnimation(this, "geometry"), _opacityAnimation(this, "windowOpacity")
+      _frameAnimation(this, "panelGeometry"), _opacityAnimation(this, "windowOpacity")
 {
     setObjectName(QStringLiteral("MainPanelWindow"));
     setWindowTitle(QStringLiteral("Dropnest"));
@@ -49,6 +50,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
 {
     // Before anything could write a new temporary file.
     cleanupTempFiles();
+    // Before the first icon is looked up, here or in the app library.
+    useInstalledIconThemeIfNoneIsSet();
 
     _engineViewController = new engine::EngineViewController(this);
     _channel = new engine::MethodChannel(QString::fromLatin1(dropChannelName), _engineViewController->hostEndpoint(),
@@ -102,6 +105,8 @@ void MainPanelWindow::configureWindow()
 {
     _placement = createWindowPlacement();
     _mover = std::make_unique<PanelMover>(*this, *_placement);
+    // After a move by hand the window is where the user left it, not where it was last asked to be.
+    connect(_mover.get(), &PanelMover::moveEnded, this, [this] { _requestedAt.invalidate(); });
     _compositing = _placement->hasCompositor();
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -117,8 +122,36 @@ void MainPanelWindow::configureWindow()
     winId();
 }
 
+void MainPanelWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (_heldPosition && pos() != *_heldPosition && !_mover->isMoving())
+        move(*_heldPosition);
+}
+
+QRect MainPanelWindow::frameTarget() const
+{
+    if (_frameAnimation.state() == QAbstractAnimation::Running)
+        return _frameAnimation.endValue().toRect();
+    // Under a window manager the window's geometry follows the server's notices, which lag behind the requests and
+    // may still tell of an earlier step of an animation: a frame asked for a moment ago is the truer answer.
+    if (geometry() != _requestedGeometry && _requestedAt.isValid() && _requestedAt.elapsed() < settleMs &&
+        !_mover->isMoving())
+        return _requestedGeometry;
+    return geometry();
+}
+
+void MainPanelWindow::setPanelGeometry(const QRect &geometry)
+{
+    _requestedGeometry = geometry;
+    _requestedAt.start();
+    setGeometry(geometry);
+}
+
 void MainPanelWindow::paintEvent(QPaintEvent *)
 {
+    // Mapped and drawn: the window manager has placed it by now.
+    _heldPosition.reset();
     // A translucent, menu-like backdrop behind the app library's drawing.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -152,10 +185,7 @@ void MainPanelWindow::updateShape()
 QRectF MainPanelWindow::frameInScreenSpace() const
 {
     // While an animation runs, the frame being asked for is where the window is going.
-    const QRect current = _frameAnimation.state() == QAbstractAnimation::Running
-                              ? _frameAnimation.endValue().toRect()
-                              : geometry();
-    return screenSpace::fromQt(current);
+    return screenSpace::fromQt(frameTarget());
 }
 
 bool MainPanelWindow::setFrameInScreenSpace(const QRectF &frame, bool animate)
@@ -166,15 +196,20 @@ bool MainPanelWindow::setFrameInScreenSpace(const QRectF &frame, bool animate)
     const QRectF visible = screenSpace::fromQt(screen->availableGeometry());
     const qreal x = qMax(visible.left(), qMin(visible.right() - frame.width(), frame.x()));
     const qreal y = qMax(visible.top(), qMin(visible.bottom() - frame.height(), frame.y()));
-    const QRect target = screenSpace::toQt(QRectF(x, y, frame.width(), frame.height())).toRect();
+    // Whole pixels, rounded in the wire's space before the flip, so that the centre asked for is the centre the
+    // window gets and reports back (rounding after the flip would move x and y in opposite directions).
+    const QRect pixels(qRound(x), qRound(y), qRound(frame.width()), qRound(frame.height()));
+    const QRect target = screenSpace::toQt(QRectF(pixels)).toRect();
 
     _frameAnimation.stop();
+    if (_heldPosition)
+        _heldPosition = animate && isVisible() ? std::nullopt : std::optional<QPoint>(target.topLeft());
     if (animate && isVisible()) {
         _frameAnimation.setStartValue(geometry());
         _frameAnimation.setEndValue(target);
         _frameAnimation.start();
     } else {
-        setGeometry(target);
+        setPanelGeometry(target);
         Q_EMIT frameAnimationFinished();
     }
     return true;
@@ -188,17 +223,32 @@ void MainPanelWindow::setPanelVisible(bool visible)
         // A compositor may have started or stopped since the last showing.
         _compositing = _placement->hasCompositor();
         updateShape();
-        if (!isVisible())
+        if (!isVisible()) {
             setWindowOpacity(0.0);
+            // A window manager may place a window it maps anew where it sees fit; the panel goes where it was put.
+            _heldPosition = frameTarget().topLeft();
+        }
         show();
         raise();
         _opacityAnimation.setStartValue(windowOpacity());
         _opacityAnimation.setEndValue(1.0);
         _opacityAnimation.start();
     } else {
+        // A window hidden part-way through a resize would keep that size on the server (and show with it).
+        finishFrameAnimation();
         hide();
         setWindowOpacity(0.0);
     }
+}
+
+void MainPanelWindow::finishFrameAnimation()
+{
+    if (_frameAnimation.state() != QAbstractAnimation::Running)
+        return;
+    const QRect end = _frameAnimation.endValue().toRect();
+    _frameAnimation.stop();
+    setPanelGeometry(end);
+    Q_EMIT frameAnimationFinished();
 }
 
 void MainPanelWindow::startDragging()
@@ -208,12 +258,8 @@ void MainPanelWindow::startDragging()
     QTimer::singleShot(0, this, [this] {
         if (_mover->isMoving() || !isVisible() || !_placement->isPointerButtonDown())
             return;
-        if (_frameAnimation.state() == QAbstractAnimation::Running) {
-            // A resize under way ends at once rather than pulling the window against the pointer.
-            const QRect end = _frameAnimation.endValue().toRect();
-            _frameAnimation.stop();
-            setGeometry(end);
-        }
+        // A resize under way ends at once rather than pulling the window against the pointer.
+        finishFrameAnimation();
         _mover->start();
     });
 }

@@ -15,8 +15,11 @@ class DropTargetViews;
 class SharePicker;
 
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QPropertyAnimation>
 #include <QWidget>
+
+#include <optional>
 
 class SettingsWindowController;
 class PanelMover;
@@ -28,6 +31,8 @@ class WindowPlacement;
 class MainPanelWindow : public QWidget
 {
     Q_OBJECT
+    // The window's geometry as the host sets it (animations run on this).
+    Q_PROPERTY(QRect panelGeometry READ geometry WRITE setPanelGeometry)
 public:
     static constexpr auto dropChannelName = "local.dropnest.macos/drop";
     static constexpr auto settingsChannelName = "local.dropnest.macos/settings";
@@ -83,6 +88,7 @@ Q_SIGNALS:
     void frameAnimationFinished();
 
 protected:
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -92,6 +98,11 @@ private:
     void wireDragAndDrop();
     void configureWindow();
     void updateShape();
+    // Where the window is, or where a running frame animation takes it.
+    QRect frameTarget() const;
+    void setPanelGeometry(const QRect &geometry);
+    // Puts the window where a running frame animation is going, at once.
+    void finishFrameAnimation();
 
     AppLibrary _appLibrary;
     engine::EngineViewController *_engineViewController = nullptr;
@@ -114,6 +125,10 @@ private:
     NativeTooltips *_tooltips = nullptr;
     bool _compositing = true;
 
+    static constexpr int settleMs = 1000;
+    QRect _requestedGeometry;
+    QElapsedTimer _requestedAt;
+    std::optional<QPoint> _heldPosition; // from a showing until the window is first drawn
     QSizeF _minimumPanelSize;
     QPropertyAnimation _frameAnimation;
     QPropertyAnimation _opacityAnimation;

@@ -53,6 +53,14 @@ void DragSource::performDragSession(const QStringList &paths)
     QTimer::singleShot(0, this, [this, paths] { runDrag(paths); });
 }
 
+QPixmap DragSource::dragImage(FileIconCache &icons, const QStringList &paths)
+{
+    QList<QPixmap> shown;
+    for (const QString &path : paths.mid(0, 7))
+        shown.append(icons.icon(path).pixmap(64, 64));
+    return fannedIconStack(shown);
+}
+
 void DragSource::runDrag(const QStringList &paths)
 {
     // A drag follows the button that is down; with none there is nothing to drag with.
@@ -60,19 +68,15 @@ void DragSource::runDrag(const QStringList &paths)
         return;
 
     QList<QUrl> urls;
-    QList<QPixmap> icons;
-    for (const QString &path : paths) {
+    for (const QString &path : paths)
         urls.append(QUrl::fromLocalFile(path));
-        if (icons.size() < 7)
-            icons.append(_icons.icon(path).pixmap(64, 64));
-    }
     auto *data = new QMimeData;
     data->setUrls(urls);
     data->setText(paths.join(u'\n'));
 
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
-    const QPixmap image = fannedIconStack(icons);
+    const QPixmap image = dragImage(_icons, paths);
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
     _currentDrag = drag;

@@ -27,6 +27,8 @@ public:
     bool isDragging() const { return !_currentDrag.isNull(); }
 
     static qint64 operationBits(Qt::DropAction action);
+    // What the pointer carries: the files' icons as a fanned stack.
+    static QPixmap dragImage(FileIconCache &icons, const QStringList &paths);
 
 private:
     void runDrag(const QStringList &paths);

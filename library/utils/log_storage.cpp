@@ -1,6 +1,7 @@
 #include "library/utils/log_storage.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <system_error>
@@ -48,6 +49,14 @@ bool LogStorageBudget::hasRoom(qint64 pendingBytes, qint64 now)
     const bool stale = !_lastScan || now < *_lastScan || now - *_lastScan >= rescanIntervalMs;
     const bool reachedLimit = _knownSize + pendingBytes >= limit;
     if (stale || (reachedLimit && !_fullConfirmed)) {
+        // Without the folder itself there is nothing to measure, nor anywhere to write: asked again next time.
+        const QFileInfo folder(_directory);
+        if (!folder.isDir()) {
+            _reportFailure(QStringLiteral("Failed to check storage space"),
+                           (folder.exists() ? QStringLiteral("not a folder: ") : QStringLiteral("no such folder: ")) +
+                               _directory);
+            return false;
+        }
         rescan(now);
         _fullConfirmed = _knownSize + pendingBytes >= limit;
     }

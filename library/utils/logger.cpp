@@ -136,6 +136,11 @@ void Logger::log(const QString &message, LogLevel level, std::source_location ca
     // The check does not touch the disk, so one clock reading serves it and the line. Local time is worked out
     // once per line, as each conversion consults the time zone.
     const qint64 now = _clock();
+    // While the file takes nothing (a full disk, a folder gone read-only) lines wait, but not without end.
+    if (!_writeError.isEmpty() && _pendingLines.size() >= pendingLimit) {
+        recordFailure(QStringLiteral("Failed to write log"), _writeError);
+        return;
+    }
     if (!_storage->hasRoom(_pendingLines.size(), now)) {
         printToConsole(QStringLiteral("Storage space exceeded limits"));
         return;
@@ -166,9 +171,11 @@ void Logger::flush()
         _pendingLines.remove(0, written);
     }
     if (!_pendingLines.isEmpty()) {
-        recordFailure(QStringLiteral("Failed to flush log buffer"), _writer->errorString());
+        _writeError = _writer->errorString();
+        recordFailure(QStringLiteral("Failed to flush log buffer"), _writeError);
         return;
     }
+    _writeError.clear();
     ++_writeCount;
     rotateIfNeeded();
 }
@@ -202,7 +209,8 @@ void Logger::rotateIfNeeded()
 void Logger::recordFailure(const QString &what, const QString &error)
 {
     const QByteArray line = logformat::failureLine(QDateTime::fromMSecsSinceEpoch(_clock()), what, error).toUtf8();
-    if (_writer && _writer->write(line) == line.size()) {
+    // A line written into a log file that was removed with its folder would be lost: the console gets it then.
+    if (_writer && QFileInfo::exists(_logFile) && _writer->write(line) == line.size()) {
         _storage->addWritten(line.size());
         return;
     }

@@ -51,6 +51,8 @@ public:
     int storageScanCount() const;
 
     static constexpr qint64 rotationSize = 5 * 1024 * 1024;
+    // Lines kept for the file while writing to it fails; later ones are dropped.
+    static constexpr qint64 pendingLimit = 1024 * 1024;
     static constexpr int flushDelayMs = 100;
 
 private:
@@ -71,6 +73,7 @@ private:
     QString _appVersion;
     QString _logsDirectory;
     QByteArray _pendingLines;
+    QString _writeError; // why the last flush failed; empty once one succeeds
     std::unique_ptr<QTimer> _flushTimer;
     Clock _clock;
     std::unique_ptr<LogStorageBudget> _storage;

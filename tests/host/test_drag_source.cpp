@@ -6,17 +6,20 @@
 #include "host/drag_source/icon_stack.h"
 #include "host/drag_source/share_picker.h"
 #include "host/file_icons.h"
+#include "host/icon_theme.h"
 #include "host/request_router.h"
 #include "library/utils/drop_channel.h"
 #include "library/utils/platform_exception.h"
 #include "tests/e2e/helpers/test_x_display.h"
 #include "tests/host/host_test_files.h"
+#include "tests/support/log_capture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -72,6 +75,21 @@ class DragSourceTest : public QObject
     std::unique_ptr<SharePicker> _picker;
     QTemporaryDir _files;
     QString _launchRecord;
+
+    static QMessageBox *findAlert()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == u"NativeAlert" &&
+                                                                  box->isVisible())
+                return box;
+        }
+        for (QWidget *widget : QApplication::allWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->objectName() == u"NativeAlert" &&
+                                                                  box->isVisible())
+                return box;
+        }
+        return nullptr;
+    }
 
     QString fileNamed(const QString &name)
     {
@@ -183,6 +201,49 @@ private Q_SLOTS:
         _client.reset();
         _router.reset();
         _hostChannel.reset();
+    }
+
+    void dragImageOfThreeFilesIsAFannedStack()
+    {
+        // The program's own icon theme choice, as at its start, and three pinned files of three kinds.
+        useInstalledIconThemeIfNoneIsSet();
+        const QStringList three{fileNamed(QStringLiteral("notes.txt")), fileNamed(QStringLiteral("photo.png")),
+                                fileNamed(QStringLiteral("bundle.zip"))};
+        FileIconCache icons;
+        const QImage stack = DragSource::dragImage(icons, three).toImage();
+        const QImage single = DragSource::dragImage(icons, three.mid(0, 1)).toImage();
+        QDir artifacts(qEnvironmentVariable("DROPNEST_BIN_DIR") + QStringLiteral("/../artifacts"));
+        artifacts.mkpath(QStringLiteral("."));
+        stack.save(artifacts.filePath(QStringLiteral("drag_image_three_files.png")));
+        single.save(artifacts.filePath(QStringLiteral("drag_image_one_file.png")));
+        qInfo().noquote() << "picture:" << artifacts.filePath(QStringLiteral("drag_image_three_files.png"));
+
+        // Outside the upright 50-point frame under the pointer only turned icons can show.
+        const QRect upright(stack.width() / 2 - iconStackFrame / 2, stack.height() / 2 - iconStackFrame / 2,
+                            iconStackFrame, iconStackFrame);
+        auto visibleOutside = [&upright](const QImage &image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!upright.adjusted(-1, -1, 1, 1).contains(x, y) && qAlpha(image.pixel(x, y)) > 40)
+                        ++count;
+                }
+            }
+            return count;
+        };
+        QVERIFY2(visibleOutside(stack) > 0, qPrintable(QString::number(visibleOutside(stack))));
+        QCOMPARE(visibleOutside(single), 0);
+        // The other two show beside the first: the stack covers much that the first icon alone leaves clear.
+        int besideTheFirst = 0;
+        for (int y = 0; y < stack.height(); ++y) {
+            for (int x = 0; x < stack.width(); ++x) {
+                if (qAlpha(stack.pixel(x, y)) > 40 && qAlpha(single.pixel(x, y)) == 0)
+                    ++besideTheFirst;
+            }
+        }
+        QVERIFY2(besideTheFirst > 100, qPrintable(QString::number(besideTheFirst)));
+        // The first file's icon lies on top, upright, at the pointer.
+        QCOMPARE(stack.pixel(stack.width() / 2, stack.height() / 2), single.pixel(single.width() / 2, single.height() / 2));
     }
 
     void iconStackFansSevenAndHidesTheRest()
@@ -328,6 +389,33 @@ private Q_SLOTS:
         _picker->openMenu()->hide();
         QCOMPARE(QCoro::waitFor(std::move(reply)), QStringLiteral("Copy"));
         QCOMPARE(QApplication::clipboard()->mimeData()->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+    }
+
+    void emailWithoutAMailProgramIsLoggedAndShown()
+    {
+        // No mail program is registered in this test's home, and xdg-email finds none to fall back on.
+        testSupport::LogCapture log;
+        QSignalSpy shown(_picker.get(), &SharePicker::menuShown);
+        QSignalSpy failed(_picker.get(), &SharePicker::emailFailedAlerted);
+        auto reply = _client->shareXFiles({fileNamed(QStringLiteral("mailed.txt"))});
+        QTRY_COMPARE(shown.size(), 1);
+        for (QAction *action : _picker->openMenu()->actions()) {
+            if (action->text() == u"Email")
+                action->trigger();
+        }
+        _picker->openMenu()->hide();
+        QCOMPARE(QCoro::waitFor(std::move(reply)), QStringLiteral("Email"));
+
+        QVERIFY(failed.wait(15000));
+        QVERIFY2(failed.first().first().toString().contains(QStringLiteral("no method available")),
+                 qPrintable(failed.first().first().toString()));
+        QVERIFY(log.contains(QStringLiteral("Sharing by e-mail failed: ")));
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = findAlert()) != nullptr);
+        QCOMPARE(alert->text(), QStringLiteral("Cannot Share by Email"));
+        QVERIFY2(alert->informativeText().contains(QStringLiteral("no method available")),
+                 qPrintable(alert->informativeText()));
+        alert->close();
     }
 
     void dismissingRepliesEmpty()

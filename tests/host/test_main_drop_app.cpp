@@ -11,22 +11,48 @@
 #include "tests/support/task_wait.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
 #include <optional>
 
+#include <X11/Xlib.h>
+
 using engine::Value;
 using engine::ValueList;
 
 namespace {
-// Window sizes are whole pixels on X11; a centre may move by half a pixel when a size is odd.
-bool near(QPointF a, QPointF b)
+// Where the X server has the window, in screen space (lower-left origin, y up): with a window manager this is what
+// it granted, which may differ from what was asked.
+QRectF serverFrame(const QWidget &window)
 {
-    return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
+    Display *dpy = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    XSync(dpy, False);
+    Window root = None, child = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(dpy, window.winId(), &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(dpy, window.winId(), root, 0, 0, &x, &y, &child);
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    return QRectF(x, screenHeight - y - int(height), width, height);
+}
+
+// The frame of `size` centred on `centre`, to the pixel.
+QRectF centred(QPointF centre, QSizeF size)
+{
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 } // namespace
+
+// Both the window's own idea of its frame and the server's are exactly `expected`.
+#define COMPARE_FRAME(expected)                                                                                    \
+    do {                                                                                                           \
+        QTRY_COMPARE(frame(), (expected));                                                                         \
+        QTRY_COMPARE(serverFrame(*_window), (expected));                                                           \
+    } while (false)
 
 // The app library's screen and show/hide operations driving the real panel window and its window requests,
 // on an X server of the test's own.
@@ -73,14 +99,12 @@ private Q_SLOTS:
     void modeChangesResizeTheWindowAboutItsCentre()
     {
         testSupport::finish(handleModeChanged(AppMode::pin));
-        QTRY_COMPARE(frame().size(), QSizeF(316, 240));
-        QVERIFY(near(frame().center(), _home));
+        COMPARE_FRAME(centred(_home, QSizeF(316, 240)));
         QCOMPARE(_window->minimumPanelSize(), QSizeF(316, 240));
 
         testSupport::finish(handleModeChanged(AppMode::pin));
         QCOMPARE(appMode().value(), AppMode::panel);
-        QTRY_COMPARE(frame().size(), QSizeF(66, 234));
-        QVERIFY(near(frame().center(), _home));
+        COMPARE_FRAME(centred(_home, QSizeF(66, 234)));
         QCOMPARE(_window->minimumPanelSize(), QSizeF(66, 234));
     }
 
@@ -88,7 +112,7 @@ private Q_SLOTS:
     {
         items() = ItemSet {QStringLiteral("/tmp/a.mov")};
         testSupport::finish(handleModeChanged(AppMode::minify));
-        QTRY_COMPARE(frame().size(), QSizeF(316, 468));
+        COMPARE_FRAME(centred(_home, QSizeF(316, 468)));
         const QPointF centre = frame().center();
         _log->clear();
         QElapsedTimer clock;
@@ -107,9 +131,7 @@ private Q_SLOTS:
         if (!modeChangedFirst)
             qWarning("the mode changed only after %lld ms; not checking the collapsed width", modeChangedAfter);
         QTRY_COMPARE(frame().height(), 48.0);
-        if (modeChangedFirst)
-            QCOMPARE(frame().width(), 66.0);
-        QVERIFY(near(frame().center(), centre));
+        COMPARE_FRAME(centred(centre, QSizeF(modeChangedFirst ? 66 : frame().width(), 48)));
         QCOMPARE(_log->sequence({"Items changed: 0 items", "Items empty, resetting frame and hiding",
                      "frame adjustment complete", "Window hidden successfully"}),
             (QStringList {"Items changed: 0 items", "Items empty, resetting frame and hiding",
@@ -122,8 +144,7 @@ private Q_SLOTS:
         appMode() = AppMode::pin;
         clickMenu(3);
         QTRY_VERIFY(_window->isVisible());
-        QTRY_COMPARE(frame().size(), QSizeF(360, 360));
-        QVERIFY(near(frame().center(), _home));
+        COMPARE_FRAME(centred(_home, QSizeF(360, 360)));
         QVERIFY(isAboutApp());
         QVERIFY(!_app->dropScreen()->isVisible());
     }
@@ -132,9 +153,8 @@ private Q_SLOTS:
     {
         isCropApp() = true;
         clickMenu(1);
-        QTRY_COMPARE(frame().size(), QSizeF(980, 680));
+        COMPARE_FRAME(centred(_home, QSizeF(980, 680)));
         QVERIFY(_window->isVisible());
-        QVERIFY(near(frame().center(), _home));
         // The crop screen covers the drop screen, which stays in place.
         QVERIFY(_app->dropScreen()->isVisible());
     }
@@ -143,13 +163,12 @@ private Q_SLOTS:
     {
         appMode() = AppMode::archive;
         clickMenu(1);
-        QTRY_COMPARE(frame().size(), QSizeF(316, 432));
+        COMPARE_FRAME(centred(_home, QSizeF(316, 432)));
         _log->clear();
         clickMenu(2);
         QVERIFY(_log->waitFor(QStringLiteral("Window hidden successfully")));
         QVERIFY(!_window->isVisible());
-        QTRY_COMPARE(frame().size(), QSizeF(316, 48));
-        QVERIFY(near(frame().center(), _home));
+        COMPARE_FRAME(centred(_home, QSizeF(316, 48)));
     }
 
     void otherMenuTagsDoNothing()

@@ -4,6 +4,7 @@
 #include "host/status_menu.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -118,11 +119,18 @@ private Q_SLOTS:
     void shownOnEveryDesktopAndOffTheTaskbar()
     {
         QVERIFY(hostTest::request(QStringLiteral("setVisible"), true).value);
-        const QStringList states = atomsOf(_window->winId(), "_NET_WM_STATE");
-        for (const char *state : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                                  "_NET_WM_STATE_ABOVE"})
-            QVERIFY2(states.contains(QLatin1String(state)), qPrintable(states.join(u' ')));
-        QCOMPARE(atomsOf(_window->winId(), "_NET_WM_DESKTOP"), QStringList{QStringLiteral("4294967295")});
+        // A window manager owns the states once the window is mapped and keeps only those it knows (it names them
+        // on the root window); one without a sticky state shows the window on every desktop by its desktop number.
+        const QStringList supported = atomsOf(DefaultRootWindow(xDisplay()), "_NET_SUPPORTED");
+        const bool managed = !atomsOf(DefaultRootWindow(xDisplay()), "_NET_SUPPORTING_WM_CHECK").isEmpty();
+        QStringList wanted{QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"), QStringLiteral("_NET_WM_STATE_SKIP_PAGER"),
+                           QStringLiteral("_NET_WM_STATE_ABOVE")};
+        if (!managed || supported.contains(QStringLiteral("_NET_WM_STATE_STICKY")))
+            wanted << QStringLiteral("_NET_WM_STATE_STICKY");
+        for (const QString &state : std::as_const(wanted))
+            QTRY_VERIFY2(atomsOf(_window->winId(), "_NET_WM_STATE").contains(state),
+                         qPrintable(atomsOf(_window->winId(), "_NET_WM_STATE").join(u' ')));
+        QTRY_COMPARE(atomsOf(_window->winId(), "_NET_WM_DESKTOP"), QStringList{QStringLiteral("4294967295")});
         const Qt::WindowFlags flags = _window->windowFlags();
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -179,6 +187,11 @@ private Q_SLOTS:
             << ValueList{-40.0, 1000.0, 300.0, 200.0, false} << QRect(0, 880, 300, 200);
         QTest::newRow("wider than the screen ends at its left edge")
             << ValueList{100.0, 100.0, 2000.0, 200.0, false} << QRect(0, 100, 2000, 200);
+        // Rounded to whole pixels the same way in x and y, so that a centre keeps to the pixel across the flip.
+        QTest::newRow("half pixels round up")
+            << ValueList{100.5, 200.5, 67.0, 49.0, false} << QRect(101, 201, 67, 49);
+        QTest::newRow("fractions round to the nearest pixel")
+            << ValueList{100.25, 200.75, 66.0, 48.0, false} << QRect(100, 201, 66, 48);
     }
     void frameIsClampedIntoTheScreen()
     {
@@ -297,6 +310,33 @@ private Q_SLOTS:
         const QImage image = QImage::fromData(outcome.value->toByteArray(), "PNG");
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 0 && image.width() <= 128);
+    }
+
+    void fileIconsComeFromAnInstalledThemeWhenTheSessionNamesNone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("themeIcon");
+        QTest::newRow("text file") << QStringLiteral("notes.txt") << QStringLiteral("text-x-generic");
+        QTest::newRow("archive") << QStringLiteral("bundle.zip") << QStringLiteral("package-x-generic");
+    }
+    void fileIconsComeFromAnInstalledThemeWhenTheSessionNamesNone()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, themeIcon);
+        // This X server runs no desktop session that names a theme; Adwaita is installed here.
+        QCOMPARE(QIcon::themeName(), QStringLiteral("Adwaita"));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.endsWith(u".zip") ? QByteArray("PK\x03\x04", 4) : QByteArray("some content\n"));
+        file.close();
+        const QIcon icon = FileIconCache::themeIconForFile(file.fileName());
+        QVERIFY2(icon.name().startsWith(themeIcon), qPrintable(icon.name()));
+        const hostTest::Outcome outcome = hostTest::request(QStringLiteral("getFileIcon"), file.fileName());
+        QVERIFY(outcome.value);
+        const QImage sent = QImage::fromData(outcome.value->toByteArray(), "PNG");
+        const QImage themed = QIcon::fromTheme(themeIcon).pixmap(sent.size()).toImage();
+        QCOMPARE(sent.convertToFormat(QImage::Format_ARGB32), themed.convertToFormat(QImage::Format_ARGB32));
     }
 
     void fileIconNeedsAString()

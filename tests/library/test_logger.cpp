@@ -426,6 +426,49 @@ private Q_SLOTS:
         QCOMPARE(logger->writeCount(), 0);
     }
 
+    void fullDiskDropsLinesPastTheLimitAndKeepsRunning()
+    {
+        QVERIFY(QDir().mkpath(_logsDir));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), runFile()));
+        ConsoleCapture console;
+        auto logger = startLogger();
+        logger->log(QStringLiteral("first"));
+        QTRY_VERIFY(console.containsPrefix(QStringLiteral("Logger error: Failed to flush log buffer: ")));
+        // Lines wait for the disk up to the limit; past it each call says so, on the console only.
+        const QString line(1000, QLatin1Char('x'));
+        for (qint64 written = 0; written < Logger::pendingLimit + 4000; written += line.size())
+            logger->log(line);
+        QVERIFY(console.containsPrefix(QStringLiteral("Logger error: Failed to write log: ")));
+        logger->log(QStringLiteral("still echoed"));
+        QCOMPARE(console.messages.last(), QStringLiteral("Logger error: Failed to write log: No space left on device"));
+        QVERIFY(console.messages.contains(QStringLiteral("still echoed")));
+    }
+
+    void logsFolderGoneFailsTheStorageCheck_data()
+    {
+        QTest::addColumn<bool>("replacedByAFile");
+        QTest::newRow("removed") << false;
+        QTest::newRow("replaced by a file") << true;
+    }
+    void logsFolderGoneFailsTheStorageCheck()
+    {
+        QFETCH(bool, replacedByAFile);
+        auto logger = startLogger();
+        QVERIFY(logger->isReady());
+        QVERIFY(QDir(_logsDir).removeRecursively());
+        if (replacedByAFile) {
+            QFile file(_logsDir);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ConsoleCapture console;
+        _now = _now.addMSecs(LogStorageBudget::rescanIntervalMs);
+        logger->log(QStringLiteral("after the folder went"));
+        QVERIFY2(console.containsPrefix(QStringLiteral("Logger error: Failed to check storage space: ")),
+                 qPrintable(console.messages.join(u'\n')));
+        QCOMPARE(console.count(QStringLiteral("Storage space exceeded limits")), 1);
+        QVERIFY(console.messages.contains(QStringLiteral("after the folder went")));
+    }
+
     void opensLogsFolderWithoutShell()
     {
         _logsDir = _home->path() + QStringLiteral("/it's $(touch pwned) here/logs");

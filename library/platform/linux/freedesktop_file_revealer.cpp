@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -35,20 +36,21 @@ QCoro::Task<> FreedesktopFileRevealer::reveal(QString path)
     }
     // No file manager on the bus: at least open the folder that holds the file. The path is one argument of a
     // program run without a shell.
-    auto *opener = new QProcess;
+    std::unique_ptr<QProcess> opener = std::make_unique<QProcess>();
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({file.absolutePath()});
-    // It may wait for the file manager it started; it then stays until it ends and cleans up after itself.
-    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            opener->deleteLater();
-    });
     opener->start();
-    if (!co_await qCoro(*opener).waitForStarted())
-        throw std::runtime_error(QString(QStringLiteral("xdg-open could not be started: ") + opener->errorString()).toStdString());
-    if (!co_await qCoro(*opener).waitForFinished(stillOpeningMs))
+    // Starting is a fork and an exec: it is known at once whether the program is there.
+    if (!opener->waitForStarted()) {
+        throw std::runtime_error(
+            QString(QStringLiteral("xdg-open could not be started: ") + opener->errorString()).toStdString());
+    }
+    if (!co_await qCoro(*opener).waitForFinished(stillOpeningMs)) {
+        // It waits for the file manager it started: it stays until it ends and then cleans up after itself.
+        QProcess *running = opener.release();
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
         co_return;
+    }
     if (opener->exitStatus() != QProcess::NormalExit || opener->exitCode() != 0) {
         const QString error = QString::fromLocal8Bit(opener->readAllStandardError()).trimmed();
         throw std::runtime_error((error.isEmpty() ? QStringLiteral("xdg-open ended with exit code %1")

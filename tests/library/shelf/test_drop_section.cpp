@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 // Records what would be shown in the file manager; fails for paths it is told to.
@@ -428,6 +429,51 @@ private Q_SLOTS:
         section->view()->viewport()->repaint();
         QVERIFY(section->view()->lastPaintedCount() <= visibleRows * 3);
         QCOMPARE(section->view()->indexAt(section->view()->itemRect(9999).center()), 9999);
+    }
+
+    void switchingViewModeKeepsTheFirstItemInView_data()
+    {
+        QTest::addColumn<bool>("fromList"); // the display mode scrolled in
+        QTest::addColumn<int>("scrolledTo");
+        QTest::newRow("scrolled list to grid") << true << 90;
+        QTest::newRow("scrolled grid to list") << false << 90;
+        QTest::newRow("list at the top to grid") << true << 0;
+    }
+    void switchingViewModeKeepsTheFirstItemInView()
+    {
+        QFETCH(bool, fromList);
+        QFETCH(int, scrolledTo);
+        const DisplayMode from = fromList ? DisplayMode::list : DisplayMode::grid;
+        auto section = shownSection(from);
+        QStringList many;
+        for (int i = 0; i < 300; ++i)
+            many.append(QStringLiteral("/nowhere/item%1.txt").arg(i));
+        items() = ItemSet::fromList(many);
+        ShelfView *view = section->view();
+        // The first item in view: the one whose row holds the viewport's top edge.
+        auto firstInView = [view] {
+            for (int y = 1; y < 12; ++y) {
+                if (const int index = view->indexAt(QPointF(view->itemRect(0).center().x(), y)); index >= 0)
+                    return index;
+            }
+            return -1;
+        };
+        if (scrolledTo > 0) {
+            view->scrollToItem(scrolledTo + 20);
+            view->scrollToItem(scrolledTo);
+        }
+        const int before = firstInView();
+        QVERIFY(scrolledTo == 0 ? before == 0 : qAbs(before - scrolledTo) <= 3);
+
+        section->setDisplayMode(from == DisplayMode::list ? DisplayMode::grid : DisplayMode::list);
+        const int after = firstInView();
+        if (scrolledTo == 0) {
+            QCOMPARE(view->verticalScrollBar()->value(), 0);
+        } else {
+            // The grid starts the item's row with it or with the items before it in that row.
+            QVERIFY2(after <= before && before - after < ShelfView::gridColumns,
+                     qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+        }
     }
 
     void iconsLoadOncePerItemAndFailuresAreLogged()
