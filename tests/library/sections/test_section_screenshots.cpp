@@ -6,6 +6,7 @@
 #include "library/elements/cli_aware_button.h"
 #include "library/elements/file_image.h"
 #include "library/services/cli_tool_availability_service.h"
+#include "tests/library/picture_support.h"
 #include "tests/library/shelf/shelf_fixture.h"
 #include "tests/support/await_task.h"
 
@@ -36,29 +37,18 @@ private:
         settle();
     }
 
-    QImage save(QWidget *widget, const QString &name)
-    {
-        const QPixmap picture = widget->grab();
-        const QString path = artifactPath(name);
-        picture.save(path);
-        qInfo().noquote() << "picture:" << path;
-        return picture.toImage();
-    }
+    QImage save(QWidget *widget, const QString &name) { return pictures::save(widget, name); }
 
     void setDark(bool dark)
     {
-        QPalette palette = _lightPalette;
+        QPalette light = _lightPalette;
+        pictures::setAppearance(light, dark);
         if (dark) {
-            palette.setColor(QPalette::Window, QColor(40, 40, 42));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(30, 30, 32));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(50, 50, 52));
-            palette.setColor(QPalette::ButtonText, Qt::white);
+            // The password field's hint must stay readable on the dark field.
+            QPalette palette = QApplication::palette();
             palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
+            QApplication::setPalette(palette);
         }
-        QApplication::setPalette(palette);
-        settle(100);
     }
 
     QRect inWindow(QWidget *widget) { return QRect(widget->mapTo(&_host->surface, QPoint(0, 0)), widget->size()); }

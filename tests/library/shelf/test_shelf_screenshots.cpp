@@ -8,8 +8,8 @@
 #include "library/elements/file_image.h"
 #include "library/elements/glass_button.h"
 #include "library/elements/side_button.h"
+#include "tests/library/picture_support.h"
 #include "tests/library/shelf/shelf_fixture.h"
-#include "tests/support/test_appearance.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -42,13 +42,9 @@ private:
         return paths;
     }
 
-    QImage save(QWidget *widget, const QString &name) { return saveArtifact(widget, name); }
+    QImage save(QWidget *widget, const QString &name) { return pictures::save(widget, name); }
 
-    void setDark(bool dark)
-    {
-        QApplication::setPalette(appearancePalette(_lightPalette, dark));
-        settle(100);
-    }
+    void setDark(bool dark) { pictures::setAppearance(_lightPalette, dark); }
 
     QRect inWindow(QWidget *widget) { return QRect(widget->mapTo(&_host->surface, QPoint(0, 0)), widget->size()); }
 
