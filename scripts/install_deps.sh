@@ -10,6 +10,8 @@ packages=(
   libgl-dev libx11-dev libxi-dev libxfixes-dev libxtst-dev libglib2.0-dev
   # tools the app drives
   ffmpeg imagemagick 7zip p7zip-full zip unzip tar openssl xdg-utils yt-dlp gallery-dl
+  # file-type icons where the session names no icon theme
+  adwaita-icon-theme hicolor-icon-theme
   # tests: virtual X server, pointer driving, window inspection, a system tray host, a window manager
   xvfb xauth xdotool x11-utils trayer openbox
   # tests: a private session bus, the accessibility bus and its Python client, desktop entry checks
