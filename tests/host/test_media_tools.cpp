@@ -320,6 +320,12 @@ private Q_SLOTS:
         QTest::newRow("finished download") << true << "[download] 100% of   44.32KiB in 00:00:00 at 10.36MiB/s" << 1.0
                                            << "Download completed";
         QTest::newRow("merging") << true << "[Merger] Merging formats into \"x.mkv\"" << 1.0 << "Merging formats...";
+        QTest::newRow("several lines in one piece: the last says where it stands")
+            << true
+            << "[download]   0.0% of ~  58.38KiB at  1.00KiB/s ETA 00:10 (frag 0/2)\r"
+               "[download]  50.0% of ~  58.38KiB at  5.92MiB/s ETA 00:00 (frag 2/2)\r"
+               "[download] 100% of   58.38KiB in 00:00:00 at 10.36MiB/s\n"
+            << 1.0 << "Download completed";
         QTest::newRow("fragment count line") << true << "[hlsnative] Total fragments: 2" << -1.0 << "";
         QTest::newRow("plain percentage without fragments")
             << true << "[download]  33.8% of   44.32KiB at   10.06MiB/s ETA 00:00" << -1.0 << "";

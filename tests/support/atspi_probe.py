@@ -104,6 +104,8 @@ def main():
         return 0 if found else 3
 
     if args.command == "press":
+        # A control can sit inside a wrapper of the same name and role; the one that offers the action is pressed.
+        without_action = None
         for obj, path in walk(app):
             if not matches(obj, args.role, args.name) or not showing(obj):
                 continue
@@ -113,9 +115,11 @@ def main():
                     action.doAction(i)
                     print(json.dumps(describe(obj, path)))
                     return 0
-            print(json.dumps({"error": "no action " + args.action, "control": describe(obj, path)}))
-            return 3
-        print(json.dumps({"error": "no showing control matches"}))
+            without_action = without_action or describe(obj, path)
+        if without_action:
+            print(json.dumps({"error": "no action " + args.action, "control": without_action}))
+        else:
+            print(json.dumps({"error": "no showing control matches"}))
         return 3
 
     if args.command == "nameless":

@@ -127,6 +127,9 @@ MinifySection::MinifySection(QWidget *parent) : QWidget(parent)
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(column);
+    // The options inside take the keyboard, and the area scrolls to whichever has it.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setAccessibleName(QStringLiteral("Minify options"));
     // Setting the widget turns its background on; the panel's backdrop shows through instead.
     column->setAutoFillBackground(false);
 
@@ -161,6 +164,7 @@ MinifySection::MinifySection(QWidget *parent) : QWidget(parent)
     _compress = new CliAwareButton(requiredTools(items().value().toList(), _options.videoFormat),
                                    [this] { compress(); }, QStringLiteral("Compress"), true);
     _compress->setObjectName(QStringLiteral("compressButton"));
+    _compress->setAccessibleName(QStringLiteral("Compress"));
     _compress->setAccessibleDescription(QStringLiteral("Make the pinned images and videos smaller"));
     _compress->setFocusPolicy(Qt::StrongFocus);
 

@@ -12,7 +12,27 @@
 
 namespace downloadProgress {
 
-std::optional<double> ytDlp(const QString &piece, QString *logLine)
+namespace {
+
+// A piece of output can hold several progress lines (yt-dlp rewrites its line with carriage returns); the last
+// one that says something is where the download stands.
+template<typename LineReader>
+std::optional<double> lastProgressIn(const QString &piece, QString *logLine, LineReader readLine)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+    std::optional<double> latest;
+    for (const QString &line : piece.split(lineBreaks, Qt::SkipEmptyParts)) {
+        QString lineLog;
+        if (const std::optional<double> progress = readLine(line, &lineLog)) {
+            latest = progress;
+            if (logLine)
+                *logLine = lineLog;
+        }
+    }
+    return latest;
+}
+
+std::optional<double> ytDlpLine(const QString &piece, QString *logLine)
 {
     if (piece.contains(QStringLiteral("[hlsnative] Total fragments:")))
         return std::nullopt;
@@ -48,7 +68,7 @@ std::optional<double> ytDlp(const QString &piece, QString *logLine)
     return std::nullopt;
 }
 
-std::optional<double> galleryDl(const QString &piece, QString *logLine)
+std::optional<double> galleryDlLine(const QString &piece, QString *logLine)
 {
     if (piece.contains(QStringLiteral("Download complete"))) {
         if (logLine)
@@ -62,6 +82,18 @@ std::optional<double> galleryDl(const QString &piece, QString *logLine)
     if (logLine)
         *logLine = QStringLiteral("Download progress: ") + match.captured(1) + QStringLiteral("%");
     return qBound(0.0, match.captured(1).toDouble() / 100.0, 1.0);
+}
+
+} // namespace
+
+std::optional<double> ytDlp(const QString &piece, QString *logLine)
+{
+    return lastProgressIn(piece, logLine, ytDlpLine);
+}
+
+std::optional<double> galleryDl(const QString &piece, QString *logLine)
+{
+    return lastProgressIn(piece, logLine, galleryDlLine);
 }
 
 } // namespace downloadProgress
