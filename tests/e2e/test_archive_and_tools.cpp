@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         ScreenReader reader(app);
         QVERIFY2(reader.waitFor(QStringLiteral("push button"), action), qPrintable(reader.lastError()));
-        QVERIFY(reader.press(QStringLiteral("push button"), action));
+        QVERIFY2(reader.press(QStringLiteral("push button"), action), qPrintable(reader.lastError()));
 
         const QString written = app.home() + QLatin1Char('/') + output;
         QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(written) && QFileInfo(written).size() > 0; }, 120000),

@@ -112,8 +112,10 @@ def main():
             action = obj.queryAction()
             for i in range(action.nActions):
                 if action.getName(i) == args.action:
+                    pressed = describe(obj, path)
                     action.doAction(i)
-                    print(json.dumps(describe(obj, path)))
+                    # Describe it first: a pressed control may go away at once (replaced by a progress row).
+                    print(json.dumps(pressed))
                     return 0
             without_action = without_action or describe(obj, path)
         if without_action:
