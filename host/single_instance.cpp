@@ -67,7 +67,10 @@ QString SingleInstance::socketPathFor(const QString &name)
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     const QString inRuntime = QDir(runtime).filePath(name + u".socket");
-    if (size_t(inRuntime.toLocal8Bit().size()) < sizeof(sockaddr_un::sun_path))
+    // With access options Qt binds on a temporary name beside the socket (".XXXXXX/s" added) and renames it into
+    // place, so that name must fit too.
+    constexpr size_t temporaryNameReserve = 16;
+    if (size_t(inRuntime.toLocal8Bit().size()) + temporaryNameReserve < sizeof(sockaddr_un::sun_path))
         return inRuntime;
     // A socket's path is limited to about a hundred bytes and a runtime folder can be deeper than that. The
     // folder's own hash in the name keeps programs with different runtime folders apart.

@@ -35,7 +35,7 @@ private Q_SLOTS:
                                  &hidden));
 
         // A second start hands over to the running program, which shows its panel.
-        QCOMPARE(app.execOnDisplay(AppUnderTest::programPath(), {}), 0);
+        QVERIFY2(app.execOnDisplay(AppUnderTest::programPath(), {}) == 0, qPrintable(app.lines().join(u'\n')));
         WindowInfo shown;
         QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable; }, 10000, &shown),
                  qPrintable(app.lines().join(u'\n')));
