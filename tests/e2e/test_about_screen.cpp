@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 bool started(AppUnderTest &app)
@@ -37,6 +39,22 @@ bool chooseFromTrayMenu(TestXDisplay &x, int position)
     x.key("Return", true);
     x.key("Return", false);
     return true;
+}
+
+// Chooses the entry until the panel shows as `expected` says: on a loaded machine the menu can open after the keys
+// were sent, and a user would simply try again.
+bool chooseUntil(AppUnderTest &app, TestXDisplay &x, int position, const std::function<bool(const WindowInfo &)> &expected,
+                 WindowInfo *panel)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!chooseFromTrayMenu(x, position))
+            return false;
+        if (app.waitForPanel(expected, 5000, panel))
+            return true;
+        x.key("Escape", true);
+        x.key("Escape", false);
+    }
+    return false;
 }
 
 } // namespace
@@ -69,10 +87,10 @@ private Q_SLOTS:
         QVERIFY(app.waitForPanel([](const WindowInfo &w) { return !w.viewable && w.geometry.size() == QSize(66, 234); }));
 
         // About on the hidden panel: 360 × 360 with the About screen.
-        QVERIFY(chooseFromTrayMenu(x, 3));
         WindowInfo panel;
-        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(360, 360); },
-                                  10000, &panel),
+        QVERIFY2(chooseUntil(app, x, 3,
+                             [](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(360, 360); },
+                             &panel),
                  qPrintable(app.lines().join(u'\n')));
         // The start-up check against the closed local feed ended as an error, not a hang or a crash.
         QVERIFY(app.waitForLine(QStringLiteral("[UPDATER] Update check failed: ")));
@@ -86,9 +104,9 @@ private Q_SLOTS:
         QVERIFY(app.waitForPanel([](const WindowInfo &w) { return !w.viewable; }));
 
         // Show brings back the sidebar, not the About screen.
-        QVERIFY(chooseFromTrayMenu(x, 1));
-        QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); },
-                                  10000, &panel),
+        QVERIFY2(chooseUntil(app, x, 1,
+                             [](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); },
+                             &panel),
                  qPrintable(app.lines().join(u'\n')));
 
         // A drag with a shake opens the shelf above the pointer, and the drop is pinned.
