@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins qcoro-qt6-dev
   libgl-dev libx11-dev libxi-dev libxfixes-dev libxtst-dev libglib2.0-dev
   # tools the app drives
