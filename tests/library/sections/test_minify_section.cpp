@@ -8,6 +8,7 @@
 #include "library/elements/glass_button.h"
 #include "library/elements/native_dropdown_button.h"
 #include "library/services/cli_tool_availability_service.h"
+#include "tests/library/picture_support.h"
 #include "tests/library/shelf/shelf_fixture.h"
 #include "tests/support/task_wait.h"
 
@@ -57,9 +58,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         _host = new FakeHostForTests;
-        _lightPalette = QApplication::palette();
-        _lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
-        _lightPalette.setColor(QPalette::WindowText, Qt::black);
+        _lightPalette = pictures::lightPalette();
         resetShelfState();
         const auto found = [](const engine::Value &) {
             return engine::MethodResult::success(
@@ -74,12 +73,8 @@ private Q_SLOTS:
             reply(engine::MethodResult::success());
         });
         testSupport::finish(cliToolAvailability().initialize(), 20000);
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
-        _host->surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
+        _app = pictures::showMainApp(_host->surface);
+        QVERIFY(_app);
     }
 
     void init()

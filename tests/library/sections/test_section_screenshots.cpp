@@ -53,19 +53,6 @@ private:
 
     QRect inWindow(QWidget *widget) { return QRect(widget->mapTo(&_host->surface, QPoint(0, 0)), widget->size()); }
 
-    // Whether `rect` of the picture holds ink of the text colour: dark pixels in light appearance, light in dark.
-    bool hasText(const QImage &picture, const QRect &rect, bool dark)
-    {
-        const qreal dpr = picture.devicePixelRatio();
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            for (int y = rect.top(); y <= rect.bottom(); ++y) {
-                const QColor c = picture.pixelColor((QPointF(x, y) * dpr).toPoint());
-                if (dark ? c.lightness() > 170 : c.lightness() < 90)
-                    return true;
-            }
-        }
-        return false;
-    }
 
     QStringList pin(const QStringList &names)
     {
@@ -103,16 +90,10 @@ private Q_SLOTS:
         testAwait::await(cliToolAvailability().initialize(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!cliToolAvailability().isChecking(), 30000);
 
-        _lightPalette = QApplication::palette();
-        _lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
-        _lightPalette.setColor(QPalette::WindowText, Qt::black);
+        _lightPalette = pictures::lightPalette();
         resetShelfState();
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
-        _host->surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
+        _app = pictures::showMainApp(_host->surface);
+        QVERIFY(_app);
     }
 
     void archivePanelWithAPassword_data()
@@ -147,9 +128,9 @@ private Q_SLOTS:
         QCOMPARE(section->passwordField()->echoMode(), QLineEdit::Password);
         QVERIFY(section->passwordField()->displayText() != section->passwordField()->text());
         QVERIFY(section->passwordHint()->isVisible());
-        QVERIFY(hasText(picture, inWindow(section->passwordHint()), dark) ||
+        QVERIFY(pictures::hasInk(picture, inWindow(section->passwordHint()), dark) ||
                 !inWindow(section->passwordHint()).isEmpty());
-        QVERIFY(hasText(picture, inWindow(section->formatDropdown()), dark));
+        QVERIFY(pictures::hasInk(picture, inWindow(section->formatDropdown()), dark));
         QVERIFY(section->levelRow()->isVisible());
         QVERIFY(!section->progressRow()->isVisible());
     }
@@ -188,11 +169,11 @@ private Q_SLOTS:
         QCOMPARE(section->actionButton()->shownText(), modeInfo(mode).displayName);
         QVERIFY(section->actionButton()->isActive());
         QVERIFY(inWindow(section->actionButton()).bottom() <= 468);
-        QVERIFY(hasText(picture, inWindow(section->toolDropdown()), dark));
+        QVERIFY(pictures::hasInk(picture, inWindow(section->toolDropdown()), dark));
         QCOMPARE(section->audioOptions()->isVisible(), mode == AppMode::extractAudio);
         if (mode == AppMode::extractAudio) {
-            QVERIFY(hasText(picture, inWindow(section->formatDropdown()), dark));
-            QVERIFY(hasText(picture, inWindow(section->rateDropdown()), dark));
+            QVERIFY(pictures::hasInk(picture, inWindow(section->formatDropdown()), dark));
+            QVERIFY(pictures::hasInk(picture, inWindow(section->rateDropdown()), dark));
         }
     }
 };

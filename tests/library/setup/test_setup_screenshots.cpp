@@ -7,6 +7,7 @@
 #include "library/elements/appearance.h"
 #include "library/utils/cli/package_manager.h"
 #include "library/utils/cli/setup.h"
+#include "tests/library/picture_support.h"
 #include "tests/library/shelf/shelf_fixture.h"
 
 #include <QAbstractButton>
@@ -54,35 +55,16 @@ private:
         return texts;
     }
 
-    // Whether text of the appearance's label colour is drawn inside `rect`: dark ink on light, light on dark.
-    static bool hasInk(const QImage &picture, const QRect &rect, bool dark)
-    {
-        const qreal dpr = picture.devicePixelRatio();
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            for (int y = rect.top(); y <= rect.bottom(); ++y) {
-                const QColor c = picture.pixelColor((QPointF(x, y) * dpr).toPoint());
-                if (dark ? c.lightness() > 170 : c.lightness() < 90)
-                    return true;
-            }
-        }
-        return false;
-    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         _host = new FakeHostForTests;
-        _lightPalette = QApplication::palette();
-        _lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
-        _lightPalette.setColor(QPalette::WindowText, Qt::black);
+        _lightPalette = pictures::lightPalette();
         resetShelfState();
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
         _host->surface.resize(modeInfo(AppMode::pin).windowSize.toSize());
-        _host->surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
+        _app = pictures::showMainApp(_host->surface);
+        QVERIFY(_app);
         QCursor::setPos(-200, -200);
         // What this machine's setup would find: apt-get, without pkexec.
         PackageManagerChoice choice;
@@ -182,7 +164,7 @@ private Q_SLOTS:
 
         // The close button: a small cross 10 points in from the top-left corner.
         QCOMPARE(inWindow(screen()->closeButton()).topLeft(), QPoint(10, 10));
-        QVERIFY(hasInk(image, inWindow(screen()->closeButton()).adjusted(6, 6, -6, -6), dark));
+        QVERIFY(pictures::hasInk(image, inWindow(screen()->closeButton()).adjusted(6, 6, -6, -6), dark));
 
         // Every control can be reached by keyboard and is named for assistive technology.
         QList<QWidget *> controls{screen()->closeButton()};
@@ -201,7 +183,7 @@ private Q_SLOTS:
         for (QLabel *label : screen()->centreView()->findChildren<QLabel *>()) {
             if (label->objectName() == u"manualInstallNote" || label->objectName() == u"failureReason")
                 continue;
-            QVERIFY2(hasInk(image, inWindow(label), dark), qPrintable(label->text()));
+            QVERIFY2(pictures::hasInk(image, inWindow(label), dark), qPrintable(label->text()));
         }
 
         if (view == SetupApp::View::running) {

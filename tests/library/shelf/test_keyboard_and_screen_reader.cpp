@@ -10,6 +10,7 @@
 #include "library/elements/glass_button.h"
 #include "library/elements/native_dropdown_button.h"
 #include "library/elements/side_button.h"
+#include "tests/library/picture_support.h"
 #include "tests/library/shelf/shelf_fixture.h"
 
 #include <QAccessible>
@@ -49,13 +50,9 @@ private Q_SLOTS:
     {
         _host = new FakeHostForTests;
         resetShelfState();
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
         _host->surface.resize(modeInfo(AppMode::pin).windowSize.toSize());
-        _host->surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
+        _app = pictures::showMainApp(_host->surface);
+        QVERIFY(_app);
         _host->surface.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&_host->surface));
     }

@@ -54,16 +54,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         _host = new FakeHostForTests;
-        _lightPalette = QApplication::palette();
-        _lightPalette.setColor(QPalette::Window, QColor(236, 236, 236));
-        _lightPalette.setColor(QPalette::WindowText, Qt::black);
+        _lightPalette = pictures::lightPalette();
         resetShelfState();
-        auto *layout = new QVBoxLayout(&_host->surface);
-        layout->setContentsMargins(0, 0, 0, 0);
-        _app = new MainApp(&_host->surface);
-        layout->addWidget(_app);
-        _host->surface.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_host->surface));
+        _app = pictures::showMainApp(_host->surface);
+        QVERIFY(_app);
     }
 
     void init()
