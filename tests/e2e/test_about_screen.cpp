@@ -113,7 +113,7 @@ private Q_SLOTS:
         const QString file = app.home() + QStringLiteral("/notes.txt");
         QFile(file).open(QIODevice::WriteOnly);
         QProcess source;
-        QVERIFY(shakeDrag::startSource(source, app.environment(), file));
+        QVERIFY(shakeDrag::startSource(source, app.environment(), {file}));
         shakeDrag::pullAndShake(x);
         QVERIFY2(app.waitForLine(QStringLiteral("Frame set and made visible")), qPrintable(app.lines().join(u'\n')));
         QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); },

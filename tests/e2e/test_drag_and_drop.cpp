@@ -29,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(x.isOpen());
 
         QProcess source;
-        QVERIFY(shakeDrag::startSource(source, app.environment(), file));
+        QVERIFY(shakeDrag::startSource(source, app.environment(), {file}));
 
         // Press on the source and pull the file out of it, then shake left and right.
         shakeDrag::pullAndShake(x);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/e2e/helpers/shake_drag.h"
 #include "tests/e2e/helpers/test_x_display.h"
 #include "tests/support/app_under_test.h"
 
@@ -17,34 +18,16 @@
 inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList &files, QString *error,
                           const std::function<void()> &whileOpen = {}, int sideButton = 0)
 {
-    QStringList arguments{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600")};
-    for (const QString &file : files)
-        arguments << QStringLiteral("--file") << file;
     QProcess source;
-    source.setProcessEnvironment(app.environment());
-    source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"), arguments);
     auto fail = [&](const QString &step) {
         *error = step + QStringLiteral("\n") + app.lines().join(u'\n');
         source.kill();
         source.waitForFinished();
         return false;
     };
-    QByteArray output;
-    if (!QTest::qWaitFor([&] { return (output += source.readAll()).contains("ready"); }, 30000))
+    if (!shakeDrag::startSource(source, app.environment(), files, 30000))
         return fail(QStringLiteral("the drag source did not show"));
-
-    x.moveTo(180, 680);
-    x.press();
-    for (int i = 0; i < 12; ++i) {
-        x.moveBy(20, 0);
-        QTest::qWait(20);
-    }
-    QTest::qWait(200);
-    for (int i = 0; i < 8; ++i) {
-        x.moveBy(i % 2 == 0 ? -80 : 80, 0);
-        QTest::qWait(25);
-    }
+    shakeDrag::pullAndShake(x);
     WindowInfo panel;
     if (!app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.width() == 66; }, 20000, &panel))
         return fail(QStringLiteral("the shake did not open the 66-point sidebar (last seen %1 wide, %2)")
@@ -55,18 +38,7 @@ inline bool pinByDragging(AppUnderTest &app, TestXDisplay &x, const QStringList 
 
     // Into the panel, over the side button (48 points tall, 8 apart), and let go.
     const QPoint target = panel.geometry.topLeft() + QPoint(panel.geometry.width() - 33, 40 + 56 * sideButton);
-    const QPoint from = x.pointer();
-    for (int i = 1; i <= 10; ++i) {
-        x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);
-        QTest::qWait(30);
-    }
-    // A small nudge over the target, so the drag source has sent its final position before the release.
-    QTest::qWait(200);
-    x.moveBy(1, 0);
-    QTest::qWait(100);
-    x.moveBy(-1, 0);
-    QTest::qWait(300);
-    x.release();
+    shakeDrag::dropAt(x, target);
     if (!app.waitForLine(QStringLiteral("Items changed: %1 items").arg(files.size()), 20000))
         return fail(QStringLiteral("the drop pinned nothing"));
     source.kill();

@@ -11,16 +11,18 @@
 
 namespace shakeDrag {
 
-// Starts the drag source program at (100, 600) offering `file`; true once it is ready to be dragged from.
-inline bool startSource(QProcess &source, const QProcessEnvironment &environment, const QString &file)
+// Starts the drag source program at (100, 600) offering `files`; true once it is ready to be dragged from.
+inline bool startSource(QProcess &source, const QProcessEnvironment &environment, const QStringList &files,
+                        int timeoutMs = 10000)
 {
+    QStringList arguments{QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600")};
+    for (const QString &file : files)
+        arguments << QStringLiteral("--file") << file;
     source.setProcessEnvironment(environment);
     source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"),
-                 {QStringLiteral("--x"), QStringLiteral("100"), QStringLiteral("--y"), QStringLiteral("600"),
-                  QStringLiteral("--file"), file});
+    source.start(QCoreApplication::applicationDirPath() + QStringLiteral("/drag_source"), arguments);
     QByteArray output;
-    return QTest::qWaitFor([&] { return (output += source.readAll()).contains("ready"); }, 10000);
+    return QTest::qWaitFor([&] { return (output += source.readAll()).contains("ready"); }, timeoutMs);
 }
 
 // Presses on the source, pulls the file out of it, then shakes left and right.
@@ -47,6 +49,11 @@ inline void dropAt(TestXDisplay &x, QPoint target)
         x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);
         QTest::qWait(30);
     }
+    // A small nudge over the target, so the drag source has sent its final position before the release.
+    QTest::qWait(200);
+    x.moveBy(1, 0);
+    QTest::qWait(100);
+    x.moveBy(-1, 0);
     QTest::qWait(300);
     x.release();
 }
