@@ -5,6 +5,7 @@
 #include <memory>
 
 class MainPanelWindow;
+class PanelTriggers;
 
 // Keeps the program alive with no visible window and owns the panel window for the life of the process.
 class AppDelegate : public QObject
@@ -22,4 +23,5 @@ public:
 
 private:
     std::unique_ptr<MainPanelWindow> _window;
+    std::unique_ptr<PanelTriggers> _triggers;
 };

@@ -1,0 +1,102 @@
+#include "host/settings_window/shortcut_row.h"
+
+#include "host/host_log.h"
+#include "host/panel_triggers/global_shortcut.h"
+#include "host/panel_triggers/trigger_settings.h"
+#include "host/settings_bridge.h"
+#include "host/settings_table.h"
+#include "host/settings_window/settings_row_layout.h"
+#include "host/settings_window/symbol_icon.h"
+
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+ShortcutRow::ShortcutRow(QWidget *parent) : QWidget(parent)
+{
+    _field = new QKeySequenceEdit(this);
+    _field->setObjectName(QStringLiteral("globalShortcutField"));
+    _field->setClearButtonEnabled(true);
+    _field->setFixedWidth(170);
+    const SettingsRowContent info{QStringLiteral("Global Shortcut"),
+                                  QStringLiteral("Show or hide the panel from any program; clear it to turn it off"),
+                                  symbols::globalShortcut, settingsPalette::Tint::purple};
+    QVBoxLayout *texts = layOutSettingsRow(this, info, _field);
+    // The field's own line edit is what takes the focus and what assistive technology meets.
+    if (auto *line = _field->findChild<QLineEdit *>()) {
+        line->setAccessibleName(info.title);
+        line->setAccessibleDescription(info.description);
+    }
+    _note = new QLabel(this);
+    _note->setObjectName(QStringLiteral("globalShortcutNote"));
+    _note->setWordWrap(true);
+    QFont noteFont = _note->font();
+    noteFont.setPixelSize(12);
+    _note->setFont(noteFont);
+    settingsPalette::markSecondary(_note);
+    texts->addWidget(_note);
+
+    showStored();
+    connect(_field, &QKeySequenceEdit::keySequenceChanged, this, &ShortcutRow::take);
+    if (GlobalShortcut *shortcut = GlobalShortcut::current())
+        connect(shortcut, &GlobalShortcut::stateChanged, this, [this] { showNote(); });
+}
+
+void ShortcutRow::showStored()
+{
+    const QSignalBlocker quiet(_field);
+    _field->setKeySequence(triggerSettings::storedShortcut());
+    showNote();
+}
+
+engine::Value ShortcutRow::shown() const
+{
+    return _field->keySequence().toString(QKeySequence::PortableText);
+}
+
+QString ShortcutRow::note() const
+{
+    return _note->text();
+}
+
+void ShortcutRow::take(const QKeySequence &typed)
+{
+    // One combination, not a series of them: the first one typed is the shortcut.
+    const QKeySequence combination = typed.isEmpty() ? QKeySequence() : QKeySequence(typed[0]);
+    const QString text = combination.toString(QKeySequence::PortableText);
+    if (triggerSettings::parseShortcut(text) != combination) {
+        showStored();
+        showNote(QStringLiteral("%1 cannot be a shortcut: hold Ctrl, Alt or Super with the key.")
+                     .arg(combination.toString(QKeySequence::NativeText)));
+        return;
+    }
+    if (typed.count() > 1) {
+        const QSignalBlocker quiet(_field);
+        _field->setKeySequence(combination);
+    }
+    qCInfo(lcHost).noquote() << "[SETTINGS] globalShortcut onChange triggered - new value:" << text;
+    SettingsBridge::notifySettingChanged(QString::fromLatin1(settingsKeys::globalShortcut), text);
+}
+
+void ShortcutRow::showNote(const QString &refusal)
+{
+    QString text = refusal;
+    const GlobalShortcut *shortcut = GlobalShortcut::current();
+    if (text.isEmpty() && shortcut) {
+        const GlobalShortcut::State &state = shortcut->state();
+        if (!state.problem.isEmpty())
+            text = state.problem;
+        else if (_field->keySequence().isEmpty())
+            text = QStringLiteral("No shortcut is set.");
+        else if (state.way == GlobalShortcut::Way::desktop)
+            text = QStringLiteral("Handled by the desktop's shortcut settings%1.")
+                       .arg(state.desktopTrigger.isEmpty() ? QString() : QStringLiteral(" as ") + state.desktopTrigger);
+        else if (state.way == GlobalShortcut::Way::keyGrab)
+            text = QStringLiteral("Works in every program.");
+    }
+    _note->setText(text);
+    _note->setAccessibleName(text);
+    _note->setVisible(!text.isEmpty());
+}

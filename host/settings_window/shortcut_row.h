@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/value.h"
+
+#include <QWidget>
+
+class QKeySequenceEdit;
+class QLabel;
+
+// The global shortcut that shows or hides the panel: a field that records a key combination, and a note under
+// it that says how the shortcut works here, or why it does not.
+class ShortcutRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ShortcutRow(QWidget *parent = nullptr);
+
+    // Shows what is stored now; reports nothing.
+    void showStored();
+    // The shortcut shown, in its stored form ("Ctrl+Alt+P"; empty for none).
+    engine::Value shown() const;
+    QKeySequenceEdit *field() const { return _field; }
+    QString note() const;
+
+private:
+    void take(const QKeySequence &typed);
+    void showNote(const QString &refusal = {});
+
+    QKeySequenceEdit *_field;
+    QLabel *_note;
+};
