@@ -55,7 +55,7 @@ private:
     Window _window = 0;
 };
 
-// A point on the edge `side` of a screen of `size`, and the strip of the screen along it that a window covers.
+// A point on the edge `side` of a screen of `size`.
 QPoint edgePoint(const QString &side, QSize size)
 {
     if (side == u"left")
@@ -65,13 +65,14 @@ QPoint edgePoint(const QString &side, QSize size)
     return QPoint(size.width() - 1, 500);
 }
 
+// A narrow window along that edge, clear of the drag source's window.
 QRect besideEdge(const QString &side, QSize size)
 {
     if (side == u"left")
-        return QRect(0, 300, 200, 400);
+        return QRect(0, 300, 60, 400);
     if (side == u"top")
-        return QRect(760, 0, 400, 200);
-    return QRect(size.width() - 200, 300, 200, 400);
+        return QRect(760, 0, 400, 60);
+    return QRect(size.width() - 60, 300, 60, 400);
 }
 
 bool startWithZone(AppUnderTest &app, const QString &side)
