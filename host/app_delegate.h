@@ -17,6 +17,7 @@ public:
     ~AppDelegate() override;
 
     MainPanelWindow *mainWindow() const { return _window.get(); }
+    PanelTriggers *triggers() const { return _triggers.get(); }
 
     // A later start of the program asked for the panel: the same as the status menu's "Show".
     void showPanel();

@@ -10,24 +10,38 @@
 
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 ShortcutRow::ShortcutRow(QWidget *parent) : QWidget(parent)
 {
-    _field = new QKeySequenceEdit(this);
+    auto *control = new QWidget(this);
+    auto *controls = new QHBoxLayout(control);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(6);
+    _field = new QKeySequenceEdit(control);
     _field->setObjectName(QStringLiteral("globalShortcutField"));
-    _field->setClearButtonEnabled(true);
-    _field->setFixedWidth(170);
+    _field->setFixedWidth(150);
+    _clear = new QPushButton(QStringLiteral("Clear"), control);
+    _clear->setObjectName(QStringLiteral("globalShortcutClear"));
+    _clear->setAccessibleName(QStringLiteral("Clear Shortcut"));
+    _clear->setAccessibleDescription(QStringLiteral("Turn the global shortcut off"));
+    _clear->setToolTip(_clear->accessibleDescription());
+    controls->addWidget(_field);
+    controls->addWidget(_clear);
     const SettingsRowContent info{QStringLiteral("Global Shortcut"),
-                                  QStringLiteral("Show or hide the panel from any program; clear it to turn it off"),
-                                  symbols::globalShortcut, settingsPalette::Tint::purple};
-    QVBoxLayout *texts = layOutSettingsRow(this, info, _field);
+                                  QStringLiteral("Show or hide the panel from any program"), symbols::globalShortcut,
+                                  settingsPalette::Tint::purple};
+    QVBoxLayout *texts = layOutSettingsRow(this, info, control);
     // The field's own line edit is what takes the focus and what assistive technology meets.
-    if (auto *line = _field->findChild<QLineEdit *>()) {
-        line->setAccessibleName(info.title);
-        line->setAccessibleDescription(info.description);
+    for (QWidget *named : {static_cast<QWidget *>(_field), static_cast<QWidget *>(_field->findChild<QLineEdit *>())}) {
+        if (named) {
+            named->setAccessibleName(info.title);
+            named->setAccessibleDescription(QStringLiteral("Press the keys of the shortcut"));
+        }
     }
     _note = new QLabel(this);
     _note->setObjectName(QStringLiteral("globalShortcutNote"));
@@ -39,7 +53,9 @@ ShortcutRow::ShortcutRow(QWidget *parent) : QWidget(parent)
     texts->addWidget(_note);
 
     showStored();
-    connect(_field, &QKeySequenceEdit::keySequenceChanged, this, &ShortcutRow::take);
+    // The field starts over (empties itself) at the first key of a recording and reports the keys once it is done.
+    connect(_field, &QKeySequenceEdit::editingFinished, this, [this] { take(_field->keySequence()); });
+    connect(_clear, &QPushButton::clicked, this, [this] { take({}); });
     if (GlobalShortcut *shortcut = GlobalShortcut::current())
         connect(shortcut, &GlobalShortcut::stateChanged, this, [this] { showNote(); });
 }
@@ -66,13 +82,17 @@ void ShortcutRow::take(const QKeySequence &typed)
     // One combination, not a series of them: the first one typed is the shortcut.
     const QKeySequence combination = typed.isEmpty() ? QKeySequence() : QKeySequence(typed[0]);
     const QString text = combination.toString(QKeySequence::PortableText);
+    if (combination == triggerSettings::storedShortcut()) {
+        showStored();
+        return;
+    }
     if (triggerSettings::parseShortcut(text) != combination) {
         showStored();
         showNote(QStringLiteral("%1 cannot be a shortcut: hold Ctrl, Alt or Super with the key.")
                      .arg(combination.toString(QKeySequence::NativeText)));
         return;
     }
-    if (typed.count() > 1) {
+    {
         const QSignalBlocker quiet(_field);
         _field->setKeySequence(combination);
     }

@@ -6,9 +6,10 @@
 
 class QKeySequenceEdit;
 class QLabel;
+class QPushButton;
 
-// The global shortcut that shows or hides the panel: a field that records a key combination, and a note under
-// it that says how the shortcut works here, or why it does not.
+// The global shortcut that shows or hides the panel: a field that records a key combination, a button that
+// turns the shortcut off, and a note that says how the shortcut works here, or why it does not.
 class ShortcutRow : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     // The shortcut shown, in its stored form ("Ctrl+Alt+P"; empty for none).
     engine::Value shown() const;
     QKeySequenceEdit *field() const { return _field; }
+    QPushButton *clearButton() const { return _clear; }
     QString note() const;
 
 private:
@@ -27,5 +29,6 @@ private:
     void showNote(const QString &refusal = {});
 
     QKeySequenceEdit *_field;
+    QPushButton *_clear;
     QLabel *_note;
 };
