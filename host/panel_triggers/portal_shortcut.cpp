@@ -67,8 +67,7 @@ PortalShortcut::PortalShortcut(QDBusConnection bus, QObject *parent) : QObject(p
 {
     qDBusRegisterMetaType<ShortcutEntry>();
     qDBusRegisterMetaType<ShortcutEntries>();
-    _bus.connect(service, path, interfaceName, QStringLiteral("Activated"), this,
-                 SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    _bus.connect(service, path, interfaceName, QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage)));
 }
 
 PortalShortcut::~PortalShortcut()
@@ -127,7 +126,11 @@ void PortalShortcut::bind(const QString &trigger)
     const QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("dropnest%1").arg(++_tokens)}};
     request(QStringLiteral("CreateSession"), {options}, [this](uint response, const QVariantMap &results) {
         _opening = false;
-        _sessionHandle = results.value(QStringLiteral("session_handle")).toString();
+        // Written as a string by some desktops and as an object path by others.
+        const QVariant handle = results.value(QStringLiteral("session_handle"));
+        _sessionHandle = handle.canConvert<QDBusObjectPath>() && handle.userType() == qMetaTypeId<QDBusObjectPath>()
+                             ? handle.value<QDBusObjectPath>().path()
+                             : handle.toString();
         if (response != 0 || _sessionHandle.isEmpty()) {
             Q_EMIT failed(results.value(QStringLiteral("error"), QStringLiteral("the desktop refused a session")).toString());
             return;
@@ -172,9 +175,14 @@ void PortalShortcut::close()
     _sessionHandle.clear();
 }
 
-void PortalShortcut::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void PortalShortcut::onActivated(const QDBusMessage &message)
 {
-    if (session.path() == _sessionHandle && id == QLatin1String(shortcutId))
+    // (session handle, shortcut id, timestamp, options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2)
+        return;
+    const QString session = arguments[0].value<QDBusObjectPath>().path();
+    if (!_sessionHandle.isEmpty() && session == _sessionHandle && arguments[1].toString() == QLatin1String(shortcutId))
         Q_EMIT activated();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
@@ -33,7 +34,7 @@ Q_SIGNALS:
     void activated();
 
 private Q_SLOTS:
-    void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+    void onActivated(const QDBusMessage &message);
 
 private:
     // Calls `method` of the service with a fresh request token added to the last (options) argument, and runs
