@@ -14,27 +14,8 @@ const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interfaceName = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
-struct ShortcutEntry {
-    QString id;
-    QVariantMap properties;
-};
-using ShortcutEntries = QList<ShortcutEntry>;
-
-QDBusArgument &operator<<(QDBusArgument &argument, const ShortcutEntry &entry)
-{
-    argument.beginStructure();
-    argument << entry.id << entry.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, ShortcutEntry &entry)
-{
-    argument.beginStructure();
-    argument >> entry.id >> entry.properties;
-    argument.endStructure();
-    return argument;
-}
+using ShortcutEntry = PortalShortcutEntry;
+using ShortcutEntries = QList<PortalShortcutEntry>;
 
 // Receives one request's "Response" signal; deletes itself after it.
 class RequestWaiter : public QObject
@@ -54,14 +35,27 @@ public Q_SLOTS:
         deleteLater();
     }
 
-public:
+private:
     std::function<void(uint, const QVariantMap &)> _done;
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(ShortcutEntry)
-Q_DECLARE_METATYPE(ShortcutEntries)
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcutEntry &entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcutEntry &entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
 
 PortalShortcut::PortalShortcut(QDBusConnection bus, QObject *parent) : QObject(parent), _bus(std::move(bus))
 {

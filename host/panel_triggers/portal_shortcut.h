@@ -8,6 +8,17 @@
 
 #include <functional>
 
+class QDBusArgument;
+
+// One shortcut as the service's calls carry it (a(sa{sv}) on the bus): its id and its properties.
+struct PortalShortcutEntry {
+    QString id;
+    QVariantMap properties;
+};
+QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcutEntry &entry);
+const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcutEntry &entry);
+Q_DECLARE_METATYPE(PortalShortcutEntry)
+
 // The desktop's global-shortcuts service (the XDG desktop portal's GlobalShortcuts interface): one session with one
 // shortcut, bound with the combination the user chose as its preferred trigger. The desktop has the last word on
 // the trigger and may ask the user to confirm it.
