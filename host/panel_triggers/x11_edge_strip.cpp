@@ -62,6 +62,8 @@ void X11EdgeStrip::createWindow()
     XSync(_display, False);
     _notifier = new QSocketNotifier(ConnectionNumber(_display), QSocketNotifier::Read);
     connect(_notifier, &QSocketNotifier::activated, this, &X11EdgeStrip::readEvents);
+    // The round trips above may have queued events the socket will not announce again.
+    readEvents();
 }
 
 void X11EdgeStrip::showAt(const QRect &area)

@@ -1,5 +1,6 @@
 #include "host/panel_triggers/x11_key_grab.h"
 
+#include "host/host_log.h"
 #include "host/panel_triggers/key_names.h"
 
 #include <QKeySequence>
@@ -95,7 +96,10 @@ bool X11KeyGrab::grab(QKeyCombination combination, QString *error)
     XSync(_display, False);
     XSetErrorHandler(previous);
 
+    // The round trips above may have queued events the socket will not announce again.
+    QMetaObject::invokeMethod(this, &X11KeyGrab::readEvents, Qt::QueuedConnection);
     _keycode = keycode;
+    _combination = combination;
     _modifiers = modifiers;
     _ignored = unsigned(LockMask) | numLock;
     if (grabRefused) {
@@ -126,6 +130,14 @@ void X11KeyGrab::readEvents()
         XNextEvent(_display, &event);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
+            // A new keyboard layout may put the key (or NumLock) elsewhere: then grab the combination anew.
+            const unsigned long keysym = keyNames::keysymFor(_combination.key());
+            if (_keycode && event.xmapping.request != MappingPointer &&
+                (XKeysymToKeycode(_display, keysym) != _keycode || (unsigned(LockMask) | numLockMask()) != _ignored)) {
+                QString error;
+                if (!grab(_combination, &error))
+                    qCWarning(lcHost).noquote() << "The global shortcut was lost with the keyboard's new layout:" << error;
+            }
             continue;
         }
         if ((event.type != KeyPress && event.type != KeyRelease) || int(event.xkey.keycode) != _keycode)

@@ -36,6 +36,7 @@ private:
     _XDisplay *_display;
     QSocketNotifier *_notifier = nullptr;
     int _keycode = 0;
+    QKeyCombination _combination;
     unsigned int _modifiers = 0;
     unsigned int _ignored = 0;
     bool _held = false;

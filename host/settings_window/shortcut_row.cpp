@@ -10,6 +10,7 @@
 
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,10 +39,8 @@ ShortcutRow::ShortcutRow(QWidget *parent) : QWidget(parent)
     QVBoxLayout *texts = layOutSettingsRow(this, info, control);
     // The field's own line edit is what takes the focus and what assistive technology meets.
     for (QWidget *named : {static_cast<QWidget *>(_field), static_cast<QWidget *>(_field->findChild<QLineEdit *>())}) {
-        if (named) {
+        if (named)
             named->setAccessibleName(info.title);
-            named->setAccessibleDescription(QStringLiteral("Press the keys of the shortcut"));
-        }
     }
     _note = new QLabel(this);
     _note->setObjectName(QStringLiteral("globalShortcutNote"));
@@ -49,7 +48,6 @@ ShortcutRow::ShortcutRow(QWidget *parent) : QWidget(parent)
     QFont noteFont = _note->font();
     noteFont.setPixelSize(12);
     _note->setFont(noteFont);
-    settingsPalette::markSecondary(_note);
     texts->addWidget(_note);
 
     showStored();
@@ -103,10 +101,12 @@ void ShortcutRow::take(const QKeySequence &typed)
 void ShortcutRow::showNote(const QString &refusal)
 {
     QString text = refusal;
+    bool problem = !refusal.isEmpty();
     const GlobalShortcut *shortcut = GlobalShortcut::current();
     if (text.isEmpty() && shortcut) {
         const GlobalShortcut::State &state = shortcut->state();
-        if (!state.problem.isEmpty())
+        problem = !state.problem.isEmpty();
+        if (problem)
             text = state.problem;
         else if (_field->keySequence().isEmpty())
             text = QStringLiteral("No shortcut is set.");
@@ -116,7 +116,30 @@ void ShortcutRow::showNote(const QString &refusal)
         else if (state.way == GlobalShortcut::Way::keyGrab)
             text = QStringLiteral("Works in every program.");
     }
+    _noteIsProblem = problem;
     _note->setText(text);
     _note->setAccessibleName(text);
     _note->setVisible(!text.isEmpty());
+    paintNote();
+    // Read out with the field, as the note is about what the field holds.
+    const QString description = QStringLiteral("Press the keys of the shortcut");
+    for (QWidget *named : {static_cast<QWidget *>(_field), static_cast<QWidget *>(_field->findChild<QLineEdit *>())}) {
+        if (named)
+            named->setAccessibleDescription(text.isEmpty() ? description : description + QStringLiteral(". ") + text);
+    }
+}
+
+void ShortcutRow::paintNote()
+{
+    QPalette palette = _note->palette();
+    palette.setColor(QPalette::WindowText, _noteIsProblem ? settingsPalette::tint(settingsPalette::Tint::orange)
+                                                          : settingsPalette::secondaryText());
+    _note->setPalette(palette);
+}
+
+void ShortcutRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+        paintNote();
 }

@@ -24,11 +24,17 @@ public:
     QPushButton *clearButton() const { return _clear; }
     QString note() const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void take(const QKeySequence &typed);
     void showNote(const QString &refusal = {});
+    // In the secondary text colour, or in the warning colour when it tells of a problem.
+    void paintNote();
 
     QKeySequenceEdit *_field;
     QPushButton *_clear;
     QLabel *_note;
+    bool _noteIsProblem = false;
 };

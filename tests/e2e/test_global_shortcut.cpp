@@ -53,6 +53,7 @@ private Q_SLOTS:
             {{1200, 300}, nullptr, false},
         };
         for (const Step &step : steps) {
+            const QByteArray where = QStringLiteral("at %1,%2 with %3").arg(step.pointer.x()).arg(step.pointer.y()).arg(QLatin1String(step.lock ? step.lock : "no lock")).toUtf8();
             x.moveTo(step.pointer.x(), step.pointer.y());
             if (step.lock)
                 toggleLock(x, step.lock);
@@ -62,13 +63,13 @@ private Q_SLOTS:
             WindowInfo panel;
             if (step.shows) {
                 QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable && w.geometry.size() == QSize(66, 234); }, 10000, &panel),
-                         qPrintable(app.lines().join(u'\n')));
+                         where.constData());
                 // Centred at the pointer.
                 const QPoint off = panel.geometry.center() - step.pointer;
                 QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
                          qPrintable(QStringLiteral("panel at %1,%2 %3x%4").arg(panel.geometry.x()).arg(panel.geometry.y()).arg(panel.geometry.width()).arg(panel.geometry.height())));
             } else {
-                QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return !w.viewable; }, 10000, &panel), qPrintable(app.lines().join(u'\n')));
+                QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return !w.viewable; }, 10000, &panel), where.constData());
             }
         }
     }
