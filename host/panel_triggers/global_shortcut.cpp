@@ -110,5 +110,7 @@ void GlobalShortcut::setState(State state)
         qCInfo(lcHost).noquote() << "Global shortcut" << shortcut << "grabbed on the X server";
     else if (_state.way == Way::desktop)
         qCInfo(lcHost).noquote() << "Global shortcut" << shortcut << "bound by the desktop as" << _state.desktopTrigger;
+    else if (_state.shortcut.isEmpty())
+        qCInfo(lcHost).noquote() << "Global shortcut off";
     Q_EMIT stateChanged();
 }

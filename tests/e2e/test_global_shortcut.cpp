@@ -1,14 +1,24 @@
 // The global shortcut with the real program on an X server of its own, where no desktop offers a shortcut service:
 // the program grabs Ctrl+Alt+P on the server, and the keys, sent as a keyboard sends them (XTest), show the panel
-// at the pointer and hide it again, with NumLock or CapsLock on as well.
+// at the pointer and hide it again, with NumLock or CapsLock on as well; and a screen reader meets the settings that
+// choose the drop zone and the shortcut.
+#include "tests/e2e/helpers/pin_by_dragging.h"
 #include "tests/e2e/helpers/test_x_display.h"
 #include "tests/support/app_under_test.h"
+#include "tests/support/screen_reader.h"
 
 #include <QTest>
 
 class GlobalShortcutEndToEndTest : public QObject
 {
     Q_OBJECT
+
+    static QString writeFile(const QString &path)
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return path;
+    }
 
     static void pressShortcut(TestXDisplay &x)
     {
@@ -72,6 +82,39 @@ private Q_SLOTS:
                 QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return !w.viewable; }, 10000, &panel), where.constData());
             }
         }
+    }
+
+    void settingsWindowTellsAScreenReaderAboutTheShortcut()
+    {
+        AppUnderTest app;
+        AccessibilityBus bus;
+        QVERIFY2(bus.startFor(app), qPrintable(bus.error()));
+        QVERIFY2(app.start() && app.waitForLine(QStringLiteral("_MainDropAppState: initState"), 20000) &&
+                     app.waitForLine(QStringLiteral("Global shortcut Ctrl+Alt+P grabbed on the X server")),
+                 qPrintable(app.error() + app.lines().join(u'\n')));
+        TestXDisplay x(app.display().toUtf8());
+        // The shelf's header, where the settings button is, shows once something is pinned.
+        QString error;
+        QVERIFY2(pinByDragging(app, x, {writeFile(app.home() + QStringLiteral("/notes.txt"))}, &error), qPrintable(error));
+        ScreenReader reader(app);
+        QVERIFY2(reader.waitFor(QStringLiteral("push button"), QStringLiteral("Settings")), qPrintable(reader.lastError()));
+        QVERIFY(reader.press(QStringLiteral("push button"), QStringLiteral("Settings")));
+
+        // On this platform a combo box is named by its value and labelled by its title (a relation).
+        const auto edge = reader.waitFor(QStringLiteral("combo box"), QStringLiteral("Off"));
+        QVERIFY2(edge, qPrintable(reader.lastError()));
+        QCOMPARE(edge->description, QStringLiteral("Open the panel when a drag reaches this edge of the screen, no shake needed"));
+        QVERIFY(edge->has(QStringLiteral("focusable")));
+        const auto field = reader.waitFor(QStringLiteral("text"), QStringLiteral("Global Shortcut"));
+        QVERIFY2(field, qPrintable(reader.lastError()));
+        QVERIFY2(field->description.contains(QStringLiteral("Works in every program.")), qPrintable(field->description));
+        QVERIFY(field->has(QStringLiteral("focusable")));
+
+        QVERIFY(reader.press(QStringLiteral("push button"), QStringLiteral("Clear Shortcut")));
+        QVERIFY(reader.waitUntil(QStringLiteral("text"), QStringLiteral("Global Shortcut"), [](const AccessibleNode &node) {
+            return node.description.contains(QStringLiteral("No shortcut is set."));
+        }));
+        QVERIFY(app.waitForLine(QStringLiteral("Global shortcut off")));
     }
 };
 
