@@ -62,6 +62,7 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
                                          this);
     _dropRequests = std::make_unique<RequestRouter>(_channel);
     _previews = std::make_unique<FilePreviews>([this] { return ffmpegProgram(); });
+    _iconCache.setPictureSource([this](const QString &path) { return _previews->preview(path); });
     registerWindowRequests(*_dropRequests, *this);
     wireDragAndDrop();
     registerNativeAlerts(*_dropRequests, *this);

@@ -1,5 +1,6 @@
 // Previews of pictures and videos: made in the background with Qt's image reader and a real ffmpeg, kept in the
 // desktop's shared thumbnail cache in its standard layout, and shown on the shelf in place of the type icon.
+#include "host/drag_source/drag_source.h"
 #include "host/previews/file_previews.h"
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/main_drop/dropped_item.h"
@@ -321,6 +322,10 @@ private Q_SLOTS:
         const QImage typeIcon = QImage::fromData(_window->iconCache().png(text), "PNG");
         const QPixmap held = FileImageCache::instance().icon(text, typeIcon.width());
         QCOMPARE(held.toImage().convertToFormat(QImage::Format_ARGB32), typeIcon.convertToFormat(QImage::Format_ARGB32));
+
+        // Dragged out, they show the same pictures.
+        const QImage dragged = DragSource::dragImage(_window->iconCache(), {picture}).toImage();
+        QVERIFY2(near(centreOf(dragged), Qt::red), qPrintable(centreOf(dragged).name()));
 
         // In list mode the rows that are not selected show their icons too.
         section.setDisplayMode(DisplayMode::list);
