@@ -98,6 +98,9 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &work
         else
             command.missing.append(argument);
     }
+    // Nothing left to pin, but the shelf was asked for all the same.
+    if (command.items.isEmpty() && parser.isSet(showOption))
+        command.action = Action::show;
     return command;
 }
 

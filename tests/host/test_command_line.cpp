@@ -83,6 +83,8 @@ private Q_SLOTS:
         QTest::newRow("show") << QStringList{"--show"} << Action::show << none << none << QString();
         QTest::newRow("show with files pins") << QStringList{"--show", "a.txt"} << Action::pin
                                               << QStringList{"work/a.txt"} << none << QString();
+        QTest::newRow("show with only missing files shows") << QStringList{"--show", "gone.txt"} << Action::show
+                                                            << none << QStringList{"gone.txt"} << QString();
         QTest::newRow("hide") << QStringList{"--hide"} << Action::hide << none << none << QString();
         QTest::newRow("quit") << QStringList{"--quit"} << Action::quit << none << none << QString();
         QTest::newRow("Qt's own options") << QStringList{"-platform", "xcb", "a.txt"} << Action::pin
