@@ -239,6 +239,7 @@ private Q_SLOTS:
         QCOMPARE(instance.claim(), SingleInstance::Role::first);
         QSignalSpy pinned(&instance, &SingleInstance::pinRequested);
         QSignalSpy hidden(&instance, &SingleInstance::hideRequested);
+        QSignalSpy shown(&instance, &SingleInstance::showRequested);
 
         QLocalSocket peer;
         peer.connectToServer(instance.socketPath());
@@ -249,6 +250,9 @@ private Q_SLOTS:
         QCOMPARE(exchange(peer, "{\"version\":1,\"command\":\"hide\"}\n"), QByteArray("ok\n"));
         QCOMPARE(hidden.size(), 1);
         QCOMPARE(pinned.size(), 0);
+        // What earlier versions send.
+        QCOMPARE(exchange(peer, "show\n"), QByteArray("ok\n"));
+        QCOMPARE(shown.size(), 1);
 
         // A stream that never ends a line is cut off rather than held.
         QLocalSocket flood;
