@@ -208,6 +208,10 @@ QRectF MainPanelWindow::frameInScreenSpace() const
 bool MainPanelWindow::setFrameInScreenSpace(const QRectF &frame, bool animate)
 {
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    // Wayland tells a program where the pointer is only while it is over one of the program's windows: there the
+    // panel goes on the primary screen rather than nowhere.
+    if (!screen && QGuiApplication::platformName() != u"xcb")
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
     const QRectF visible = screenSpace::fromQt(screen->availableGeometry());

@@ -65,8 +65,8 @@ public:
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
-    // Places the window, clamped into the available area of the screen under the pointer. Returns false when no
-    // screen is under the pointer.
+    // Places the window, clamped into the available area of the screen under the pointer (the primary screen where
+    // the platform cannot say where the pointer is). Returns false when no screen is under the pointer.
     bool setFrameInScreenSpace(const QRectF &frame, bool animate);
     void setPanelVisible(bool visible);
     QSizeF minimumPanelSize() const { return _minimumPanelSize; }

@@ -1,5 +1,6 @@
 #include "library/utils/drop_channel.h"
 
+#include "library/app/outside_pins.h"
 #include "library/utils/app_context.h"
 #include "library/utils/async.h"
 #include "library/utils/channel_call.h"
@@ -275,6 +276,12 @@ MethodResult DropChannel::handleEvent(const MethodCall &call)
         if (!engine::isInt(args))
             return argumentError(QStringLiteral("menuItemClicked expects an integer tag"));
         runDetached(handleMenuItemClicked(int(args.toLongLong())), QStringLiteral("handleMenuItemClicked"));
+        return MethodResult::success();
+    }
+    if (name == u"pinItems") {
+        if (!engine::isStringList(args) || args.toList().isEmpty())
+            return argumentError(QStringLiteral("pinItems expects a list of paths"));
+        pinFromOutside(args.toStringList());
         return MethodResult::success();
     }
     if (name == u"cliOutput" || name == u"cliError") {
