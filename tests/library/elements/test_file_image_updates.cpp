@@ -87,9 +87,10 @@ private Q_SLOTS:
 
     void aPathNeverShownIsNotAskedFor()
     {
+        QTRY_COMPARE(held(QStringLiteral("/pictures/shown.png")), QColor(Qt::gray));
         _host.drop.invokeMethod(QStringLiteral("fileIconChanged"), QStringLiteral("/pictures/elsewhere.png"));
         QTest::qWait(50);
-        QCOMPARE(iconRequests(), 0);
+        QCOMPARE(iconRequests(), 1);
     }
 };
 
