@@ -36,7 +36,7 @@ QString failurePath(const QString &uri);
 // The PNG bytes of a valid thumbnail of the file (normal size first, then large), or empty when there is none.
 QByteArray findValid(const FileStamp &stamp);
 bool hasValidFailure(const FileStamp &stamp);
-// Whether the PNG at `path` is a thumbnail of the file as it is now.
+// Whether `png` is a thumbnail of the file as it is now.
 bool isValidFor(const QByteArray &png, const FileStamp &stamp);
 
 // `image` as a thumbnail PNG carrying the file's URI, modification time, size and MIME type, plus `extra` keys.
