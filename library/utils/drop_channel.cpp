@@ -60,6 +60,12 @@ DropChannel::CallbackId DropChannel::addCliErrorCallback(OutputCallback callback
     return _nextCallbackId;
 }
 
+DropChannel::CallbackId DropChannel::addFileIconChangedCallback(OutputCallback callback)
+{
+    _fileIconCallbacks.append({++_nextCallbackId, std::move(callback)});
+    return _nextCallbackId;
+}
+
 void DropChannel::removeCliOutputCallback(CallbackId id)
 {
     _outputCallbacks.removeIf([id](const Callback &c) { return c.id == id; });
@@ -282,6 +288,11 @@ MethodResult DropChannel::handleEvent(const MethodCall &call)
         if (!engine::isString(args))
             return argumentError(name + QStringLiteral(" expects a string"));
         return callbacks(name == u"cliOutput" ? _outputCallbacks : _errorCallbacks, args.toString());
+    }
+    if (name == u"fileIconChanged") {
+        if (!engine::isString(args))
+            return argumentError(QStringLiteral("fileIconChanged expects a path"));
+        return callbacks(_fileIconCallbacks, args.toString());
     }
 
     // Events addressed to one drop target by its label.
