@@ -13,6 +13,7 @@
 namespace {
 
 constexpr auto stripTitle = "Dropnest drop zone";
+XErrorHandler defaultErrorHandler = nullptr;
 
 // A plain window of the test's own that records the button presses it gets.
 class ClickRecorder
@@ -88,6 +89,15 @@ class EdgeDropZoneEndToEndTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Looking windows up by name races with windows that go (the drag source's, the window manager's frames):
+        // one that went between the listing and the lookup is no failure, where Xlib would end the test.
+        defaultErrorHandler = XSetErrorHandler([](Display *display, XErrorEvent *error) {
+            return error->error_code == BadWindow ? 0 : defaultErrorHandler(display, error);
+        });
+    }
+
     void dragReachingTheEdgeOpensThePanelThere_data()
     {
         QTest::addColumn<QString>("side");
