@@ -10,8 +10,9 @@
 
 using triggerSettings::EdgeSide;
 
-EdgeDropZone::EdgeDropZone(std::unique_ptr<EdgeStrip> strip, DragMonitor &monitor, EventSink sink, QObject *parent)
-    : QObject(parent), _strip(std::move(strip)), _sink(std::move(sink))
+EdgeDropZone::EdgeDropZone(std::unique_ptr<EdgeStrip> strip, DragMonitor &monitor, EventSink sink,
+                           std::function<bool()> ownDrag, QObject *parent)
+    : QObject(parent), _strip(std::move(strip)), _sink(std::move(sink)), _ownDrag(std::move(ownDrag))
 {
     connect(&monitor, &DragMonitor::contentDragStarted, this, &EdgeDropZone::onDragStarted);
     // Outside drags the strip is gone, so that it never takes a click meant for a window below.
@@ -33,7 +34,7 @@ void EdgeDropZone::setSide(EdgeSide side)
 
 void EdgeDropZone::onDragStarted()
 {
-    if (_side == EdgeSide::off)
+    if (_side == EdgeSide::off || (_ownDrag && _ownDrag()))
         return;
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)

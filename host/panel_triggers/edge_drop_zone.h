@@ -12,7 +12,10 @@ class EdgeDropZone : public QObject
 {
     Q_OBJECT
 public:
-    EdgeDropZone(std::unique_ptr<EdgeStrip> strip, DragMonitor &monitor, EventSink sink, QObject *parent = nullptr);
+    // `ownDrag` tells whether a drag under way comes out of the panel itself, which the zone leaves alone: the
+    // user carries it to another program, perhaps one at that very edge.
+    EdgeDropZone(std::unique_ptr<EdgeStrip> strip, DragMonitor &monitor, EventSink sink, std::function<bool()> ownDrag,
+                 QObject *parent = nullptr);
     ~EdgeDropZone() override;
 
     void setSide(triggerSettings::EdgeSide side);
@@ -28,5 +31,6 @@ private:
 
     std::unique_ptr<EdgeStrip> _strip;
     EventSink _sink;
+    std::function<bool()> _ownDrag;
     triggerSettings::EdgeSide _side = triggerSettings::EdgeSide::off;
 };

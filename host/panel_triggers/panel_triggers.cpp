@@ -1,5 +1,6 @@
 #include "host/panel_triggers/panel_triggers.h"
 
+#include "host/drag_source/drag_source.h"
 #include "host/main_panel_window.h"
 #include "host/panel_triggers/edge_drop_zone.h"
 #include "host/panel_triggers/global_shortcut.h"
@@ -14,8 +15,11 @@
 PanelTriggers::PanelTriggers(MainPanelWindow &window, QObject *parent) : QObject(parent), _window(window)
 {
     if (DragMonitor *monitor = window.dragMonitor()) {
-        if (std::unique_ptr<EdgeStrip> strip = createEdgeStrip())
-            _edgeZone = std::make_unique<EdgeDropZone>(std::move(strip), *monitor, window.dropRequests()->eventSink());
+        if (std::unique_ptr<EdgeStrip> strip = createEdgeStrip()) {
+            DragSource *source = window.dragSource();
+            _edgeZone = std::make_unique<EdgeDropZone>(std::move(strip), *monitor, window.dropRequests()->eventSink(),
+                                                       [source] { return source && source->isDragging(); });
+        }
     }
     _shortcut = std::make_unique<GlobalShortcut>();
     connect(_shortcut.get(), &GlobalShortcut::activated, this, &PanelTriggers::togglePanel);
