@@ -100,32 +100,32 @@ double directSpawn(const QByteArray &commandLine, const std::vector<QByteArray> 
 void roundTrip()
 {
     constexpr int runs = 40;
-    std::vector<double> ms;
     QElapsedTimer timer;
     const QString command = QStringLiteral("true");
     const QStringList none;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        QCoro::waitFor(cli().probe(command, none));
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        reportFigure("process_round_trip", ms.back(), "ms");
-    }
 
-    // The same command line started directly, with the environment the runner gives its runs.
+    // The direct spawn runs with the environment the runner gives its runs.
     LoginEnvironment login(passwordDatabaseLoginShell()->path());
     bool ready = false;
+    login.reload();
     login.whenReady([&ready] { ready = true; });
     while (!ready)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::vector<QByteArray> environment;
     for (const QString &entry : login.environment().toStringList())
         environment.push_back(entry.toLocal8Bit());
-    std::vector<double> spawnMs;
+
+    // In turns, so that both meet the same load on a shared machine.
+    std::vector<double> ms, spawnMs;
     for (int i = 0; i < runs; ++i) {
+        timer.start();
+        QCoro::waitFor(cli().probe(command, none));
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        reportFigure("process_round_trip", ms.back(), "ms");
         const double taken = directSpawn(command.toLocal8Bit(), environment);
         if (taken < 0) {
             std::printf("direct spawn of /bin/sh failed\n");
-            break;
+            continue;
         }
         spawnMs.push_back(taken);
         reportFigure("process_direct_spawn", taken, "ms");
