@@ -36,6 +36,7 @@ EXTRAS = {
     "idle_cpu_program_percent": "idle processor use of the program alone, without its tools",
     "availability_pass_stored_ms": "one availability pass with the tools' paths stored",
     "availability_pass_searched_ms": "one availability pass that searches every tool",
+    "shelf_show_10k_first_ms": "10,000 items shown, the first time in the process",
     "shelf_show_10k_list_ms": "10,000 items shown as a list",
     "selection_change_list_ms": "a selection change in the list",
     "shelf_memory_11k_items": "memory 11,000 items add to the shelf (in process)",
