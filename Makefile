@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CTEST_JOBS ?= 2
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean install
 
 deps:
 	@scripts/install_deps.sh
@@ -26,6 +27,11 @@ bench: deps
 	@cmake -S . -B $(BUILD_DIR)/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD_DIR)/release --target benchmarks
 	@scripts/run_benchmarks.sh $(BUILD_DIR)/release $(BUILD_DIR)/bench
+
+# Installs what `make build` made (building it first if there is nothing yet) under $(DESTDIR)$(PREFIX).
+install:
+	@test -x $(BUILD_DIR)/bin/dropnest || $(MAKE) build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
 	@rm -rf $(BUILD_DIR)

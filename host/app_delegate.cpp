@@ -17,3 +17,13 @@ void AppDelegate::showPanel()
 {
     _window->menuItemClicked(StatusMenu::showTag);
 }
+
+void AppDelegate::hidePanel()
+{
+    _window->menuItemClicked(StatusMenu::hideTag);
+}
+
+void AppDelegate::pin(const QStringList &items)
+{
+    _window->dropRequests()->sendEvent(QStringLiteral("pinItems"), QVariant(items).toList());
+}

@@ -19,6 +19,10 @@ public:
 
     // A later start of the program asked for the panel: the same as the status menu's "Show".
     void showPanel();
+    // The same as the status menu's "Hide".
+    void hidePanel();
+    // Pins absolute paths and web addresses into the shelf and shows it (from the command line).
+    void pin(const QStringList &items);
 
 private:
     std::unique_ptr<MainPanelWindow> _window;

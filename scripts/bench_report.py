@@ -40,6 +40,9 @@ EXTRAS = {
     "shelf_show_10k_list_ms": "10,000 items shown as a list",
     "selection_change_list_ms": "a selection change in the list",
     "shelf_memory_11k_items": "memory 11,000 items add to the shelf (in process)",
+    "preview_ask_ms": "the longest ask for a preview not made yet",
+    "preview_event_loop_pause_ms": "the event loop's longest pause while previews are made",
+    "preview_cache_read_ms": "the longest read of a preview from the thumbnail cache",
 }
 
 BASELINES = {"floor_startup", "floor_rss", "process_direct_spawn"}

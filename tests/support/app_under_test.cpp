@@ -44,6 +44,8 @@ QProcessEnvironment AppUnderTest::environment() const
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(_extraEnvironment);
+    for (const QString &name : _removedEnvironment)
+        env.remove(name);
     return env;
 }
 
