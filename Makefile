@@ -21,8 +21,12 @@ run: build
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(CTEST_JOBS)
 
-bench: build
-	@scripts/run_benchmarks.sh $(BUILD_DIR)
+# Release build in a folder of its own, so the build of `make test` stays as it is; the report goes to
+# $(BUILD_DIR)/bench/report.json and report.md.
+bench: deps
+	@cmake -S . -B $(BUILD_DIR)/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD_DIR)/release --target benchmarks
+	@scripts/run_benchmarks.sh $(BUILD_DIR)/release $(BUILD_DIR)/bench
 
 # Installs what `make build` made (building it first if there is nothing yet) under $(DESTDIR)$(PREFIX).
 install:

@@ -1,5 +1,7 @@
 // The cost of a log call as the logs folder fills with files: a call must not walk the folder, so the cost stays
-// flat while one walk grows with the folder.
+// flat while one walk grows with the folder. The throughput counts the processor time of the calls and of the
+// write that flushes them, not the flush timer's wait.
+#include "bench/figure.h"
 #include "library/utils/log_storage.h"
 #include "library/utils/logger.h"
 
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace {
@@ -16,6 +20,14 @@ namespace {
 constexpr int calls = 20000;
 
 void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+double threadCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 void fillFolder(const QString &logs, int files)
 {
@@ -51,6 +63,7 @@ void measure(int files)
     const double startUpMs = double(timer.nsecsElapsed()) / 1e6;
     const int scansBefore = logger.storageScanCount();
 
+    const double cpuBefore = threadCpuSeconds();
     timer.restart();
     for (int i = 0; i < calls; ++i)
         logger.log(QStringLiteral("Processing item %1 of %2").arg(i).arg(calls));
@@ -59,7 +72,9 @@ void measure(int files)
 
     while (logger.writeCount() == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double cpuSeconds = threadCpuSeconds() - cpuBefore;
     qInstallMessageHandler(previous);
+    reportFigure("logger_lines_per_s", calls / cpuSeconds, "lines/s");
 
     std::printf("%7d files | walk %10.1f us | start-up %8.2f ms | log call %6.2f us, %d walks in %d calls, %d write"
                 " | a walk per line: %9.1f us per call\n",

@@ -1,6 +1,7 @@
 // Previews of large pictures and a long HD video: how long the panel's thread spends asking for each (it must
 // never wait for the making), the longest pause of its event loop while they are made, how long the making takes
 // in the background, and how long a preview takes to read back from the thumbnail cache.
+#include "bench/figure.h"
 #include "host/previews/file_previews.h"
 
 #include <QElapsedTimer>
@@ -76,6 +77,8 @@ int main(int argc, char *argv[])
     ticker.stop();
     report("longest ask for a preview not made yet", asking, "ms");
     report("longest pause of the event loop while making", double(longestPause), "ms");
+    reportFigure("preview_ask_ms", asking, "ms");
+    reportFigure("preview_event_loop_pause_ms", double(longestPause), "ms");
     report("all three made in the background", double(making.elapsed()), "ms");
 
     FilePreviews later(ffmpeg);
@@ -87,5 +90,6 @@ int main(int argc, char *argv[])
         reading = qMax(reading, call.nsecsElapsed() / 1e6);
     }
     report("longest read of a preview from the cache", reading, "ms");
+    reportFigure("preview_cache_read_ms", reading, "ms");
     return ready.size() == files.size() ? 0 : 1;
 }

@@ -1,15 +1,15 @@
 // Shake detection: the cost of the shake test per motion event, and the time from the motion event that
 // completes a shake to Dropnest's panel being on screen at its place (median of repeated runs). The second part
 // runs the real program on the current X server and drives the pointer through XTest.
+#include "bench/figure.h"
+#include "bench/program_launch.h"
 #include "host/drag_monitor/shake_test.h"
 #include "host/drag_monitor/x11_mouse_event_source.h"
 #include "tests/e2e/helpers/test_x_display.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -81,34 +81,24 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return false;
 }
 
-void benchShakeToPanel()
+// Why a run did not count, from the last state of the panel seen.
+QString missReason(const std::optional<TestXDisplay::WindowState> &state, const QRect &expected)
 {
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("tmp"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("TMPDIR"), home.path() + QStringLiteral("/tmp"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        env.insert(QString::fromLatin1(name), home.path() + u'/' + QString::fromLatin1(name));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    QProcess dropnest;
-    dropnest.setProcessEnvironment(env);
-    dropnest.setProcessChannelMode(QProcess::MergedChannels);
-    dropnest.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/dropnest"));
-    if (!dropnest.waitForStarted()) {
-        std::printf("shake to panel: cannot start dropnest\n");
-        return;
-    }
+    if (!state)
+        return QStringLiteral("the panel window was gone");
+    if (!state->mapped)
+        return QStringLiteral("the panel was never shown (the shake was not recognised)");
+    const QRect &g = state->geometry;
+    return QStringLiteral("the panel showed at %1,%2 %3x%4, not at %5,%6 %7x%8")
+        .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+        .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height());
+}
 
-    TestXDisplay x;
-    std::optional<TestXDisplay::WindowState> panel;
-    if (!waitFor([&] { return (panel = x.findWindow(QStringLiteral("Dropnest"))).has_value(); }, 20000)) {
-        std::printf("shake to panel: no panel window\n");
-        return;
-    }
-    QThread::msleep(1500); // start-up settles
+// One round of shakes; latencies of the runs that showed the panel at its frame, and why the others did not.
+QList<double> shakeRound(TestXDisplay &x, unsigned long panelId, const std::function<void()> &drain,
+                         QStringList *misses)
+{
     QList<double> latencies;
-    int missed = 0;
     for (int run = 0; run < 11; ++run) {
         x.moveTo(600, 700);
         x.press();
@@ -124,11 +114,13 @@ void benchShakeToPanel()
             sinceLastMotion.start();
         }
         const QPoint pointer = x.pointer();
+        // The sidebar's 66 x 234 frame with its lower edge at the pointer, centred on it.
+        const QRect expected(pointer.x() - 33, pointer.y() - 234, 66, 234);
+        std::optional<TestXDisplay::WindowState> state;
         const bool shown = waitFor(
             [&] {
-                const auto state = x.windowState(panel->id);
-                // The sidebar's 66 x 234 frame with its lower edge at the pointer, centred on it.
-                return state && state->mapped && state->geometry == QRect(pointer.x() - 33, pointer.y() - 234, 66, 234);
+                state = x.windowState(panelId);
+                return state && state->mapped && state->geometry == expected;
             },
             3000);
         const double elapsed = double(sinceLastMotion.nsecsElapsed()) / 1e6;
@@ -136,20 +128,73 @@ void benchShakeToPanel()
         if (shown)
             latencies.append(elapsed);
         else
-            ++missed;
+            misses->append(missReason(state, expected));
         // The empty shelf collapses and hides the panel after the drag.
-        waitFor([&] { return !x.windowState(panel->id)->mapped; }, 5000);
+        waitFor(
+            [&] {
+                drain();
+                const auto now = x.windowState(panelId);
+                return !now || !now->mapped;
+            },
+            5000);
         QThread::msleep(200);
+        drain();
     }
+    return latencies;
+}
+
+void benchShakeToPanel()
+{
+    AppUnderTest home; // its home and environment only: the program runs on this benchmark's X server
+    keepOffline(home);
+    home.addEnvironment(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    QProcess dropnest;
+    dropnest.setProcessEnvironment(home.environment());
+    dropnest.setWorkingDirectory(home.home());
+    // Ready first: a shake before the drag monitor and the screens are up would not count.
+    if (execToLine(dropnest, AppUnderTest::programPath(), readyLine, 60000) < 0) {
+        std::printf("shake to panel: dropnest did not become ready (%s)\n", qPrintable(dropnest.errorString()));
+        endProgram(dropnest);
+        return;
+    }
+    // The program's output is read as it comes: a full pipe would stall it in the middle of a shake.
+    const auto drain = [&dropnest] {
+        dropnest.waitForReadyRead(0);
+        dropnest.readAll();
+    };
+
+    TestXDisplay x;
+    std::optional<TestXDisplay::WindowState> panel;
+    if (!waitFor([&] { return (panel = x.findWindow(QStringLiteral("Dropnest"))).has_value(); }, 20000)) {
+        std::printf("shake to panel: no panel window\n");
+        endProgram(dropnest);
+        return;
+    }
+    QList<double> latencies;
+    QStringList misses;
+    constexpr int rounds = 3;
+    for (int round = 1; round <= rounds && latencies.isEmpty(); ++round) {
+        latencies = shakeRound(x, panel->id, drain, &misses);
+        if (latencies.isEmpty()) {
+            misses.removeDuplicates();
+            std::printf("shake to panel shown: no run of round %d of %d qualified: %s%s\n", round, rounds,
+                        qPrintable(misses.join(QStringLiteral("; "))), round < rounds ? "; trying again" : "");
+            misses.clear();
+            QThread::msleep(1000);
+        }
+    }
+    for (double ms : std::as_const(latencies))
+        reportFigure("shake_to_shown_ms", ms, "ms");
     std::sort(latencies.begin(), latencies.end());
-    if (latencies.isEmpty()) {
-        std::printf("shake to panel shown: no run qualified (%d missed)\n", missed);
-    } else {
-        std::printf("last shake motion to panel mapped at its frame: median %.1f ms (min %.1f, max %.1f, %lld runs, %d missed)\n",
-                    median(latencies), latencies.first(), latencies.last(), qlonglong(latencies.size()), missed);
+    if (!latencies.isEmpty()) {
+        misses.removeDuplicates();
+        std::printf("last shake motion to panel mapped at its frame: median %.1f ms (min %.1f, max %.1f, %lld runs, "
+                    "%lld missed%s%s)\n",
+                    median(latencies), latencies.first(), latencies.last(), qlonglong(latencies.size()),
+                    qlonglong(11 - latencies.size()), misses.isEmpty() ? "" : ": ",
+                    qPrintable(misses.join(QStringLiteral("; "))));
     }
-    dropnest.terminate();
-    dropnest.waitForFinished(3000);
+    endProgram(dropnest);
 }
 
 } // namespace

@@ -28,6 +28,18 @@ QCoro::Task<> sendTrayIcon()
     co_await dropChannel().setTrayIcon(icon.readAll());
 }
 
+// The status item has its image and the screens are built: from here the program answers the user. Whatever
+// waits for the program to be up (a benchmark, a session script) watches for this line.
+QCoro::Task<> announceReady(QCoro::Task<> trayIcon)
+{
+    try {
+        co_await std::move(trayIcon);
+    } catch (const std::exception &error) {
+        logger().log(QStringLiteral("setTrayIcon failed: ") + QString::fromUtf8(error.what()), LogLevel::error);
+    }
+    logger().log(QStringLiteral("Start-up complete"));
+}
+
 QCoro::Task<> placeSidebar()
 {
     const QPointF center = co_await dropChannel().center();
@@ -60,11 +72,12 @@ QCoro::Task<> appMain()
     SettingsService::initialize();
     // 6. The updater: feed, listener, a background check and the daily schedule, none of them waited for.
     configureUpdater();
-    runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
+    QCoro::Task<> trayIcon = sendTrayIcon();
     runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));
     startScreens();
     // After the placing above was asked for, so that a panel opened for pinned items is not put back.
     outsidePinsReady();
+    runDetached(announceReady(std::move(trayIcon)), QStringLiteral("Start-up"));
     co_return;
 }
 

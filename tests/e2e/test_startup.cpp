@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,14 @@ private Q_SLOTS:
         AppUnderTest app;
         QVERIFY2(app.start(), qPrintable(app.error()));
         QVERIFY2(app.waitForLine(QStringLiteral("_MainDropAppState: initState")), qPrintable(app.lines().join(u'\n')));
+        // The ready line comes once the screens are built and the status item has its image, never before.
+        QVERIFY2(app.waitForLine(QStringLiteral("Start-up complete")), qPrintable(app.lines().join(u'\n')));
+        const QStringList lines = app.lines();
+        const auto position = [&lines](const QString &text) {
+            return std::find_if(lines.cbegin(), lines.cend(), [&text](const QString &line) { return line.contains(text); });
+        };
+        QVERIFY(position(QStringLiteral("_MainDropAppState: initState")) < position(QStringLiteral("Start-up complete")));
+        QCOMPARE(app.linesContaining(QStringLiteral("setTrayIcon failed")), QStringList());
 
         WindowInfo panel;
         QVERIFY(app.waitForPanel([](const WindowInfo &w) { return w.geometry.size() == QSize(66, 234); }, 10000,

@@ -5,16 +5,37 @@
 #include "library/utils/utils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
 // A dangling link is still the item the user pinned.
 bool isThere(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// From this many new items in one folder on, one read of the folder is cheaper than a look at each item (a drop
+// of thousands of files from one folder would otherwise cost a system call per file).
+constexpr qsizetype listingThreshold = 32;
+
+// The names in `folder`, hidden ones and links included; empty when it cannot be read.
+QSet<QString> namesIn(const QString &folder)
+{
+    QSet<QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir))
+        names.insert(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace
@@ -40,10 +61,31 @@ void ItemFileWatch::follow()
         else
             entry = _folderOfItem.erase(entry);
     }
+    for (auto entry = _unwatched.begin(); entry != _unwatched.end();) {
+        if (pinned.contains(*entry))
+            ++entry;
+        else
+            entry = _unwatched.erase(entry);
+    }
+    // Each item is looked at once, when it is first seen.
+    QHash<QString, QStringList> newByFolder;
     for (const QString &item : pinned.toList()) {
-        if (_folderOfItem.contains(item) || isUrl(item) || !QDir::isAbsolutePath(item) || !isThere(item))
+        if (_folderOfItem.contains(item) || _unwatched.contains(item))
             continue;
-        _folderOfItem.insert(item, QFileInfo(item).absolutePath());
+        if (isUrl(item) || !QDir::isAbsolutePath(item))
+            _unwatched.insert(item);
+        else
+            newByFolder[QFileInfo(item).absolutePath()].append(item);
+    }
+    for (auto group = newByFolder.cbegin(); group != newByFolder.cend(); ++group) {
+        const QSet<QString> listed = group.value().size() >= listingThreshold ? namesIn(group.key()) : QSet<QString>();
+        for (const QString &item : group.value()) {
+            // A name the folder lists is there; any other is looked at on its own.
+            if (listed.contains(QFileInfo(item).fileName()) || isThere(item))
+                _folderOfItem.insert(item, group.key());
+            else
+                _unwatched.insert(item);
+        }
     }
 
     const QSet<QString> wanted(_folderOfItem.cbegin(), _folderOfItem.cend());

@@ -5,6 +5,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 // Keeps the shelf honest about files that other programs delete, move or rename: the folders of the pinned files
 // are watched, and an item whose file is no longer at its path leaves `items` and `selectedItems`. A renamed file
@@ -26,5 +27,6 @@ private:
 
     QFileSystemWatcher _watcher;
     QHash<QString, QString> _folderOfItem; // watched item → its folder
+    QSet<QString> _unwatched;              // items seen that named no file then
     ListenerId _itemsListener;
 };

@@ -122,16 +122,25 @@ private Q_SLOTS:
     void fileThatLeavesItsPathLeavesTheShelf_data()
     {
         QTest::addColumn<QStringList>("command"); // run by another program; %1 the file, %2 its folder
-        QTest::newRow("deleted") << QStringList{"rm", "--", "%1"};
-        QTest::newRow("renamed in its folder") << QStringList{"mv", "--", "%1", "%2/renamed.png"};
-        QTest::newRow("moved to another folder") << QStringList{"mv", "--", "%1", "%2/../moved-away.png"};
-        QTest::newRow("its folder deleted") << QStringList{"rm", "-r", "--", "%2"};
+        QTest::addColumn<int>("neighbours");      // more files pinned from the same folder, in the same drop
+        QTest::newRow("deleted") << QStringList{"rm", "--", "%1"} << 0;
+        QTest::newRow("renamed in its folder") << QStringList{"mv", "--", "%1", "%2/renamed.png"} << 0;
+        QTest::newRow("moved to another folder") << QStringList{"mv", "--", "%1", "%2/../moved-away.png"} << 0;
+        QTest::newRow("its folder deleted") << QStringList{"rm", "-r", "--", "%2"} << 0;
+        // A drop of many files from one folder is checked against one read of the folder.
+        QTest::newRow("deleted, one of many") << QStringList{"rm", "--", "%1"} << 60;
+        QTest::newRow("renamed, one of many") << QStringList{"mv", "--", "%1", "%2/renamed.png"} << 60;
     }
     void fileThatLeavesItsPathLeavesTheShelf()
     {
         QFETCH(QStringList, command);
-        const QStringList files = fourFiles();
+        QFETCH(int, neighbours);
+        QStringList files = fourFiles();
         const QString folder = QFileInfo(files[1]).path();
+        QStringList names;
+        for (int i = 0; i < neighbours; ++i)
+            names << QStringLiteral("neighbour %1.png").arg(i);
+        files += makeFiles(QDir(folder), names);
         DropSection section;
         const QString address = QStringLiteral("https://example.com/page");
         const QString neverThere = folder + QStringLiteral("/never-there.png");
@@ -144,8 +153,9 @@ private Q_SLOTS:
         QCOMPARE(QProcess::execute(command.takeFirst(), command), 0);
 
         const bool folderGone = !QFileInfo::exists(folder);
-        const QStringList remaining = folderGone ? QStringList{address, neverThere}
-                                                 : QStringList{files[0], files[2], files[3], address, neverThere};
+        QStringList remaining{address, neverThere};
+        if (!folderGone)
+            remaining = QStringList{files[0]} + files.mid(2) + remaining;
         QTRY_COMPARE_WITH_TIMEOUT(items().value().toList(), remaining, 1000);
         QCOMPARE(selectedItems().value().toList(), folderGone ? QStringList{} : QStringList{files[2]});
         QVERIFY(log.contains(QStringLiteral("Removing missing item: ") + files[1]));
