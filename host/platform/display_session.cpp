@@ -40,8 +40,9 @@ QString describeSession(const DisplaySession &session, const QString &platformNa
         line += QStringLiteral(" (chosen by QT_QPA_PLATFORM)");
     if (platformName != u"xcb")
         return line + QStringLiteral("; shakes are not seen and the panel opens centred, not at the pointer "
-                                     "(the tray and the command line work)");
+                                     "(the tray, the command line and a shortcut through the desktop portal work)");
     if (session.wayland)
-        return line + QStringLiteral("; shakes are seen only for drags that X11 programs start");
+        return line + QStringLiteral("; shakes are seen only for drags that X11 programs start, "
+                                     "the screen-edge drop zone also for drags from Wayland programs");
     return line + QStringLiteral("; nothing is limited");
 }

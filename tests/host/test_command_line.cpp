@@ -189,15 +189,16 @@ private Q_SLOTS:
                              << "Session: X11, running on xcb; nothing is limited";
         QTest::newRow("Wayland with XWayland")
             << QByteArray("wayland-0") << QByteArray(":0") << QByteArray() << true << "xcb"
-            << "Session: Wayland with XWayland, running on xcb; shakes are seen only for drags that X11 programs start";
+            << "Session: Wayland with XWayland, running on xcb; shakes are seen only for drags that X11 programs start, "
+               "the screen-edge drop zone also for drags from Wayland programs";
         QTest::newRow("Wayland without XWayland")
             << QByteArray("wayland-0") << QByteArray() << QByteArray() << false << "wayland"
             << "Session: Wayland without XWayland, running on wayland; shakes are not seen and the panel opens "
-               "centred, not at the pointer (the tray and the command line work)";
+               "centred, not at the pointer (the tray, the command line and a shortcut through the desktop portal work)";
         QTest::newRow("the user's choice stands")
             << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland") << false << "wayland"
             << "Session: Wayland with XWayland, running on wayland (chosen by QT_QPA_PLATFORM); shakes are not seen "
-               "and the panel opens centred, not at the pointer (the tray and the command line work)";
+               "and the panel opens centred, not at the pointer (the tray, the command line and a shortcut through the desktop portal work)";
     }
     void sessions()
     {
