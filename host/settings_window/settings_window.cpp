@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,6 +42,8 @@ SettingsWindow::SettingsWindow(QWidget *parent)
     _scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scrollArea->viewport()->setBackgroundRole(QPalette::Window);
+    _scrollArea->setAccessibleName(QStringLiteral("Settings"));
+    _scrollArea->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll Settings"));
     outer->addWidget(_scrollArea);
 
     auto *content = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "host/settings_window/symbol_icon.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -73,6 +74,11 @@ ToolPathRow::ToolPathRow(const ToolRowInfo &info, const QString &path, QWidget *
     _field->setPlaceholderText(QStringLiteral("Path to ") + info.toolName.toLower() + QStringLiteral(" binary"));
     _field->setAccessibleName(info.toolName + QStringLiteral(" path"));
     _field->setClearButtonEnabled(true);
+    // Qt's clear button has no text of its own, so a screen reader would meet a nameless button.
+    if (auto *clear = _field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"))) {
+        clear->setText(QStringLiteral("Clear ") + info.toolName + QStringLiteral(" Path"));
+        clear->setToolTip(QStringLiteral("Empty the field"));
+    }
     name->setBuddy(_field);
     column->addWidget(_field);
 

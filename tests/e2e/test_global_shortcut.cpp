@@ -100,6 +100,10 @@ private Q_SLOTS:
         QVERIFY2(reader.waitFor(QStringLiteral("push button"), QStringLiteral("Settings")), qPrintable(reader.lastError()));
         QVERIFY(reader.press(QStringLiteral("push button"), QStringLiteral("Settings")));
 
+        QVERIFY2(reader.waitFor(QStringLiteral("text"), QStringLiteral("Global Shortcut")), qPrintable(reader.lastError()));
+        const QList<AccessibleNode> nameless = reader.namelessControls();
+        QVERIFY2(nameless.isEmpty(), qPrintable(QDebug::toString(nameless)));
+
         // On this platform a combo box is named by its value and labelled by its title (a relation).
         const auto edge = reader.waitFor(QStringLiteral("combo box"), QStringLiteral("Off"));
         QVERIFY2(edge, qPrintable(reader.lastError()));
