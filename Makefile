@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CTEST_JOBS ?= 2
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	@scripts/install_deps.sh
@@ -19,6 +19,13 @@ run: build
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(CTEST_JOBS)
+
+# The fuzz programs for longer than `make test` runs them, with a new seed each time (printed, to repeat a run).
+FUZZ_ROUNDS ?= 20000
+FUZZ_SEED ?= $(shell date +%s)
+fuzz: build
+	@$(BUILD_DIR)/tests/engine_fuzz_codec --rounds $$(( $(FUZZ_ROUNDS) * 30 )) --seed $(FUZZ_SEED)
+	@DROPNEST_BIN_DIR=$(CURDIR)/$(BUILD_DIR)/bin scripts/with_xvfb.sh $(BUILD_DIR)/tests/host_fuzz_channel_handlers --rounds $(FUZZ_ROUNDS) --seed $(FUZZ_SEED)
 
 bench: build
 	@scripts/run_benchmarks.sh $(BUILD_DIR)

@@ -10,6 +10,7 @@
 #include "host/panel_mover.h"
 #include "host/platform/window_placement.h"
 #include "host/screen_space.h"
+#include "host/settings_bridge.h"
 #include "host/settings_channel.h"
 #include "host/settings_window/settings_window_controller.h"
 #include "host/status_menu.h"
@@ -50,6 +51,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
 {
     // Before anything could write a new temporary file.
     cleanupTempFiles();
+    // Before the first setting is read or written.
+    SettingsBridge::checkStore();
     // Before the first icon is looked up, here or in the app library.
     useInstalledIconThemeIfNoneIsSet();
 
