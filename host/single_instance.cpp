@@ -61,11 +61,20 @@ QString privateTmpFolder()
     return QString::fromLocal8Bit(path);
 }
 
+// Where the lock and the socket live. Without a runtime folder Qt makes one in the temporary folder; when that
+// cannot be made either (a temporary folder that is a file or unwritable) it answers nothing, and the files would
+// land in whatever the current folder is.
+QString runtimeFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? privateTmpFolder() : runtime;
+}
+
 } // namespace
 
 QString SingleInstance::socketPathFor(const QString &name)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     const QString inRuntime = QDir(runtime).filePath(name + u".socket");
     // With access options Qt binds on a temporary name beside the socket (".XXXXXX/s" added) and renames it into
     // place, so that name must fit too.
@@ -83,7 +92,7 @@ QString SingleInstance::socketPathFor(const QString &name)
 
 SingleInstance::Role SingleInstance::claim()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     _lock = std::make_unique<QLockFile>(QDir(runtime).filePath(_name + u".lock"));
     // Held for the life of the process; a lock left by a crashed program is taken over.
     _lock->setStaleLockTime(0);
