@@ -99,17 +99,6 @@ QList<ProcessEntry> childrenOf(pid_t parent)
     return children;
 }
 
-QList<ProcessEntry> processesWithCommandLine(const QByteArray &needle)
-{
-    QList<ProcessEntry> found;
-    for (const ProcessEntry &entry : allProcesses()) {
-        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry.pid));
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
-            found.append(entry);
-    }
-    return found;
-}
-
 QList<ProcessEntry> processesWithEnvironment(const QByteArray &entry)
 {
     QList<ProcessEntry> found;

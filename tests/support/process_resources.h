@@ -30,8 +30,6 @@ struct ProcessResources {
 
 // Every process on the system whose parent is `parent`.
 QList<ProcessEntry> childrenOf(pid_t parent);
-// Every process on the system whose command line holds `needle`.
-QList<ProcessEntry> processesWithCommandLine(const QByteArray &needle);
 // Every process on the system whose environment holds `entry` ("NAME=value"): a mark given to a program is
 // inherited by all it starts, so this finds them even after they were left to the init process.
 QList<ProcessEntry> processesWithEnvironment(const QByteArray &entry);
