@@ -18,6 +18,9 @@ namespace {
 const QByteArray showMessage = "show\n";
 const QByteArray acknowledgement = "ok\n";
 constexpr int answerWaitMs = 5000;
+// A program that took the lock a moment ago answers once its event loop runs, after its window and the app library
+// are built, which on a busy computer takes longer than a program that is up takes to answer.
+constexpr int startingProgramAnswerMs = 30000;
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
@@ -118,7 +121,7 @@ bool SingleInstance::handOff()
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(1000)) {
             socket.write(showMessage);
-            if (socket.waitForBytesWritten(1000) && socket.waitForReadyRead(answerWaitMs) &&
+            if (socket.waitForBytesWritten(1000) && socket.waitForReadyRead(startingProgramAnswerMs) &&
                 socket.readLine() == acknowledgement)
                 return true;
             return false;

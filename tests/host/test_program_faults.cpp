@@ -1,8 +1,7 @@
 // The real program where things go wrong around it. Starts at the same moment, as an impatient double or triple
-// click on its launcher gives: exactly one program runs, every other start hands over to it or says why it could
-// not. Surroundings it cannot use (a temporary folder that is a file, a settings file that is not valid, a file-size
-// limit that stops its log): it says so and keeps serving. Either way nothing it started is left running once the
-// program ends.
+// click on its launcher gives: exactly one program runs and every other start hands over to it. Surroundings it
+// cannot use (a temporary folder that is a file, a settings file that is not valid, a file-size limit that stops
+// its log): it says so and keeps serving. Either way nothing it started is left running once the program ends.
 #include "host_test_support.h"
 
 #include "host/single_instance.h"
@@ -105,11 +104,9 @@ private Q_SLOTS:
             }
             const QString output = QString::fromLocal8Bit(program->readAll());
             QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-            // Handed over (0), or said that the running one did not answer (1).
-            if (program->exitCode() != 0) {
-                QCOMPARE(program->exitCode(), 1);
-                QVERIFY2(output.contains(QLatin1String(notAnswering)), qPrintable(output));
-            }
+            // Handed over, also to a program still building its window: never "does not answer".
+            QVERIFY2(!output.contains(QLatin1String(notAnswering)), qPrintable(output));
+            QCOMPARE(program->exitCode(), 0);
         }
         if (oneRunsAlready)
             QCOMPARE(running, programs.front().get());
