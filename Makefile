@@ -2,8 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CTEST_JOBS ?= 2
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench fuzz clean install
 
 deps:
 	@scripts/install_deps.sh
@@ -29,6 +30,11 @@ fuzz: build
 
 bench: build
 	@scripts/run_benchmarks.sh $(BUILD_DIR)
+
+# Installs what `make build` made (building it first if there is nothing yet) under $(DESTDIR)$(PREFIX).
+install:
+	@test -x $(BUILD_DIR)/bin/dropnest || $(MAKE) build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 clean:
 	@rm -rf $(BUILD_DIR)

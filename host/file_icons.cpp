@@ -31,6 +31,18 @@ QByteArray FileIconCache::png(const QString &path, int maxSize)
     return bytes;
 }
 
+QPixmap FileIconCache::picture(const QString &path, int size)
+{
+    if (_pictures) {
+        QPixmap picture;
+        if (picture.loadFromData(_pictures(path), "PNG"))
+            return picture.width() > size || picture.height() > size
+                       ? picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       : picture;
+    }
+    return icon(path).pixmap(QSize(size, size));
+}
+
 QIcon FileIconCache::themeIconForFile(const QString &path)
 {
     const QFileInfo info(path);

@@ -12,6 +12,7 @@
 #include "host/screen_space.h"
 #include "host/settings_bridge.h"
 #include "host/settings_channel.h"
+#include "host/settings_table.h"
 #include "host/settings_window/settings_window_controller.h"
 #include "host/status_menu.h"
 #include "host/temp_file_cleanup.h"
@@ -19,6 +20,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,6 +63,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
     _channel = new engine::MethodChannel(QString::fromLatin1(dropChannelName), _engineViewController->hostEndpoint(),
                                          this);
     _dropRequests = std::make_unique<RequestRouter>(_channel);
+    _previews = std::make_unique<FilePreviews>([this] { return ffmpegProgram(); });
+    _iconCache.setPictureSource([this](const QString &path) { return _previews->preview(path); });
     registerWindowRequests(*_dropRequests, *this);
     wireDragAndDrop();
     registerNativeAlerts(*_dropRequests, *this);
@@ -102,6 +107,17 @@ void MainPanelWindow::wireDragAndDrop()
     _applications = createGioApplicationRegistry();
     _sharePicker = std::make_unique<SharePicker>(*_applications, content);
     _sharePicker->registerRequests(*_dropRequests);
+}
+
+QString MainPanelWindow::ffmpegProgram() const
+{
+    const engine::Value stored = SettingsBridge::getSetting(QString::fromLatin1(settingsKeys::ffmpegPath));
+    if (engine::isString(stored) && !stored.toString().isEmpty() && QFileInfo(stored.toString()).isExecutable())
+        return stored.toString();
+    QStringList searchPath;
+    if (_processHandler && _processHandler->environment().isReady())
+        searchPath = _processHandler->environment().environment().value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"), searchPath);
 }
 
 void MainPanelWindow::configureWindow()
@@ -194,6 +210,10 @@ QRectF MainPanelWindow::frameInScreenSpace() const
 bool MainPanelWindow::setFrameInScreenSpace(const QRectF &frame, bool animate)
 {
     const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    // Wayland tells a program where the pointer is only while it is over one of the program's windows: there the
+    // panel goes on the primary screen rather than nowhere.
+    if (!screen && QGuiApplication::platformName() != u"xcb")
+        screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
     const QRectF visible = screenSpace::fromQt(screen->availableGeometry());

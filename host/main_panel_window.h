@@ -3,6 +3,7 @@
 #include "engine/engine_view_controller.h"
 #include "engine/method_channel.h"
 #include "host/file_icons.h"
+#include "host/previews/file_previews.h"
 #include "host/native_dropdowns.h"
 #include "host/native_tooltips.h"
 #include "host/process_handler.h"
@@ -53,6 +54,7 @@ public:
     SettingsWindowController *settingsWindowController() const { return _settingsWindowController.get(); }
     StatusMenu *statusMenu() const { return _statusMenu.get(); }
     FileIconCache &iconCache() { return _iconCache; }
+    FilePreviews &previews() { return *_previews; }
     DropTargetViews *dropTargets() const { return _dropTargets.get(); }
     DragSource *dragSource() const { return _dragSource; }
     DragMonitor *dragMonitor() const { return _dragMonitor.get(); }
@@ -63,8 +65,8 @@ public:
 
     // Window control in screen space (lower-left origin, y up).
     QRectF frameInScreenSpace() const;
-    // Places the window, clamped into the available area of the screen under the pointer. Returns false when no
-    // screen is under the pointer.
+    // Places the window, clamped into the available area of the screen under the pointer (the primary screen where
+    // the platform cannot say where the pointer is). Returns false when no screen is under the pointer.
     bool setFrameInScreenSpace(const QRectF &frame, bool animate);
     void setPanelVisible(bool visible);
     QSizeF minimumPanelSize() const { return _minimumPanelSize; }
@@ -96,6 +98,8 @@ private:
     void wire(const QString &appLibraryPath);
     // The drag source, drop target views and share menu, with their requests.
     void wireDragAndDrop();
+    // Where ffmpeg is for video previews: the stored tool path, else the search path of the user's login shell.
+    QString ffmpegProgram() const;
     void configureWindow();
     void updateShape();
     // Where the window is, or where a running frame animation takes it.
@@ -109,6 +113,7 @@ private:
     engine::MethodChannel *_channel = nullptr;
     std::unique_ptr<RequestRouter> _dropRequests;
     FileIconCache _iconCache;
+    std::unique_ptr<FilePreviews> _previews;
     std::unique_ptr<DropTargetViews> _dropTargets;
     DragSource *_dragSource = nullptr;
     std::unique_ptr<ApplicationRegistry> _applications;

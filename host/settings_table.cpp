@@ -16,6 +16,8 @@ const QList<SettingDefinition> &settingsTable()
         {QString::fromLatin1(settingsKeys::galleryDlPath), Kind::String, empty},
         {QString::fromLatin1(settingsKeys::ytDlpPath), Kind::String, empty},
         {QString::fromLatin1(settingsKeys::sevenZipPath), Kind::String, empty},
+        {QString::fromLatin1(settingsKeys::edgeDropZone), Kind::String, QStringLiteral("off")},
+        {QString::fromLatin1(settingsKeys::globalShortcut), Kind::String, QStringLiteral("Ctrl+Alt+P")},
     };
     return table;
 }

@@ -25,6 +25,8 @@ inline constexpr auto imagemagickPath = "imagemagickPath";
 inline constexpr auto galleryDlPath = "galleryDlPath";
 inline constexpr auto ytDlpPath = "ytDlpPath";
 inline constexpr auto sevenZipPath = "sevenZipPath";
+inline constexpr auto edgeDropZone = "edgeDropZone";
+inline constexpr auto globalShortcut = "globalShortcut";
 } // namespace settingsKeys
 
 const QList<SettingDefinition> &settingsTable();

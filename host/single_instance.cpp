@@ -15,12 +15,14 @@
 #include <unistd.h>
 
 namespace {
-const QByteArray showMessage = "show\n";
 const QByteArray acknowledgement = "ok\n";
+const QByteArray refusalPrefix = "error ";
 constexpr int answerWaitMs = 5000;
-// A program that took the lock a moment ago answers once its event loop runs, after its window and the app library
-// are built, which on a busy computer takes longer than a program that is up takes to answer.
+// A program that took the lock a moment ago reads and answers once its event loop runs, after its window and the
+// app library are built, which on a busy computer takes longer than a program that is up takes to answer.
 constexpr int startingProgramAnswerMs = 30000;
+// A request names files one per entry; a line longer than this is no request of ours.
+constexpr qint64 longestRequest = 16 * 1024 * 1024;
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
@@ -93,7 +95,7 @@ QString SingleInstance::socketPathFor(const QString &name)
     return QDir(folder).filePath(name + u'-' + QString::fromLatin1(hash) + u".socket");
 }
 
-SingleInstance::Role SingleInstance::claim()
+SingleInstance::Role SingleInstance::claim(const InstanceRequest &request)
 {
     const QString runtime = runtimeFolder();
     _lock = std::make_unique<QLockFile>(QDir(runtime).filePath(_name + u".lock"));
@@ -108,10 +110,10 @@ SingleInstance::Role SingleInstance::claim()
         return Role::first;
     }
     _lock.reset();
-    return handOff() ? Role::handedOff : Role::unreachable;
+    return handOff(request.encode());
 }
 
-bool SingleInstance::handOff()
+SingleInstance::Role SingleInstance::handOff(const QByteArray &request)
 {
     // The running program may hold the lock a moment before it listens.
     QElapsedTimer waited;
@@ -120,15 +122,23 @@ bool SingleInstance::handOff()
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(1000)) {
-            socket.write(showMessage);
-            if (socket.waitForBytesWritten(1000) && socket.waitForReadyRead(startingProgramAnswerMs) &&
-                socket.readLine() == acknowledgement)
-                return true;
-            return false;
+            socket.write(request);
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(startingProgramAnswerMs)) {
+            }
+            while (!socket.canReadLine() && socket.waitForReadyRead(startingProgramAnswerMs)) {
+            }
+            const QByteArray answer = socket.readLine();
+            if (answer == acknowledgement)
+                return Role::handedOff;
+            if (answer.startsWith(refusalPrefix)) {
+                _refusal = QString::fromUtf8(answer.mid(refusalPrefix.size()).trimmed());
+                return Role::refused;
+            }
+            return Role::unreachable;
         }
         QThread::msleep(100);
     }
-    return false;
+    return Role::unreachable;
 }
 
 void SingleInstance::serve(QLocalSocket *connection)
@@ -136,10 +146,29 @@ void SingleInstance::serve(QLocalSocket *connection)
     connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
     connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
         while (connection->canReadLine()) {
-            if (connection->readLine() == showMessage) {
-                connection->write(acknowledgement);
-                Q_EMIT showRequested();
+            QString error;
+            const auto request = InstanceRequest::decode(connection->readLine(longestRequest + 1), &error);
+            if (!request) {
+                qCWarning(lcHost).noquote() << "A later start sent a request that cannot be taken:" << error;
+                connection->write(refusalPrefix + error.toUtf8() + '\n');
+                continue;
             }
+            connection->write(acknowledgement);
+            connection->flush();
+            take(*request);
         }
+        // No line end in sight: a peer that is not a later start of this program.
+        if (connection->bytesAvailable() > longestRequest)
+            connection->abort();
     });
+}
+
+void SingleInstance::take(const InstanceRequest &request)
+{
+    switch (request.command) {
+    case InstanceRequest::Command::show: Q_EMIT showRequested(); break;
+    case InstanceRequest::Command::hide: Q_EMIT hideRequested(); break;
+    case InstanceRequest::Command::quit: Q_EMIT quitRequested(); break;
+    case InstanceRequest::Command::pin: Q_EMIT pinRequested(request.items); break;
+    }
 }

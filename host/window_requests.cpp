@@ -81,13 +81,19 @@ void registerWindowRequests(RequestRouter &router, MainPanelWindow &window)
             reply(RequestRouter::invalidArgument(QStringLiteral("Path must be a string")));
             return;
         }
-        const QByteArray png = window.iconCache().png(arguments.toString());
+        // A picture or a video whose preview is not ready yet gets its type icon now; "fileIconChanged" follows.
+        QByteArray png = window.previews().preview(arguments.toString());
+        if (png.isEmpty())
+            png = window.iconCache().png(arguments.toString());
         if (png.isEmpty()) {
             reply(MethodResult::error(QStringLiteral("ICON_UNAVAILABLE"), QStringLiteral("No icon could be drawn for ") +
                                                                                arguments.toString()));
             return;
         }
         reply(MethodResult::success(png));
+    });
+    QObject::connect(&window.previews(), &FilePreviews::previewReady, &window, [&router](const QString &path) {
+        router.sendEvent(QStringLiteral("fileIconChanged"), path);
     });
     router.on(QStringLiteral("getAppVersion"), [](const Value &, const RequestRouter::Reply &reply) {
         const QString version = QStringLiteral(DROPNEST_VERSION);

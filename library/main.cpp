@@ -2,6 +2,7 @@
 
 #include "engine/app_entry.h"
 #include "library/app/main_app.h"
+#include "library/app/outside_pins.h"
 #include "library/services/cli_tool_availability_service.h"
 #include "library/services/settings_service.h"
 #include "library/services/updater_listener.h"
@@ -62,6 +63,8 @@ QCoro::Task<> appMain()
     runDetached(sendTrayIcon(), QStringLiteral("setTrayIcon"));
     runDetached(placeSidebar(), QStringLiteral("Placing the sidebar"));
     startScreens();
+    // After the placing above was asked for, so that a panel opened for pinned items is not put back.
+    outsidePinsReady();
     co_return;
 }
 

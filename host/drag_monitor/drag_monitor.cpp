@@ -37,6 +37,7 @@ void DragMonitor::onLeftMouseDragged()
     if (!_dragStarted) {
         _sink(QStringLiteral("dragStart"), {});
         _dragStarted = true;
+        Q_EMIT contentDragStarted();
     }
     const MouseEventSource::Pointer pointer = _source->pointer();
     const double now = _clock();
@@ -56,6 +57,7 @@ void DragMonitor::onLeftMouseUp()
     _mouseDown = false;
     _samples.clear();
     _sink(QStringLiteral("dragConclude"), {});
+    Q_EMIT contentDragEnded();
 }
 
 void DragMonitor::sendShake(QPointF position)

@@ -24,6 +24,11 @@ public:
 
     static double steadySeconds();
 
+Q_SIGNALS:
+    // Alongside "dragStart" and "dragConclude", for the host's own parts that follow drags.
+    void contentDragStarted();
+    void contentDragEnded();
+
 private:
     void onLeftMouseDown();
     void onLeftMouseDragged();

@@ -57,7 +57,7 @@ QPixmap DragSource::dragImage(FileIconCache &icons, const QStringList &paths)
 {
     QList<QPixmap> shown;
     for (const QString &path : paths.mid(0, 7))
-        shown.append(icons.icon(path).pixmap(64, 64));
+        shown.append(icons.picture(path, 64));
     return fannedIconStack(shown);
 }
 

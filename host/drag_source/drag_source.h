@@ -27,7 +27,7 @@ public:
     bool isDragging() const { return !_currentDrag.isNull(); }
 
     static qint64 operationBits(Qt::DropAction action);
-    // What the pointer carries: the files' icons as a fanned stack.
+    // What the pointer carries: the files' previews or icons as a fanned stack.
     static QPixmap dragImage(FileIconCache &icons, const QStringList &paths);
 
 private:

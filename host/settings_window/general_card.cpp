@@ -46,6 +46,8 @@ GeneralCard::GeneralCard(QWidget *parent)
                   symbols::trayIcon, Tint::blue},
                  [] { return storedBool(settingsKeys::showMenuBarIcon, true); },
                  [this](bool on) { changeShowMenuBarIcon(on); });
+    _edgeZone = addRow<EdgeZoneRow>(QString::fromLatin1(settingsKeys::edgeDropZone));
+    _shortcut = addRow<ShortcutRow>(QString::fromLatin1(settingsKeys::globalShortcut));
 }
 
 void GeneralCard::addToggleRow(const QString &key, const SettingsToggleRow::Content &info, std::function<bool()> stored,

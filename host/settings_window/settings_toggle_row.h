@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/settings_window/settings_palette.h"
+#include "host/settings_window/settings_row_layout.h"
 
 #include <QWidget>
 
@@ -14,12 +14,7 @@ class SettingsToggleRow : public QWidget
 {
     Q_OBJECT
 public:
-    struct Content {
-        QString title;
-        QString description;
-        QString symbol;
-        settingsPalette::Tint tint;
-    };
+    using Content = SettingsRowContent;
 
     SettingsToggleRow(const Content &info, bool isOn, std::function<void(bool)> onChange, QWidget *parent = nullptr);
 

@@ -44,6 +44,7 @@ void FileImageCache::clear()
     _digestOf.clear();
     _loading.clear();
     _failed.clear();
+    _stale.clear();
     _png.clear();
     _decoded.clear();
 }
@@ -61,6 +62,28 @@ void FileImageCache::load(const QString &path)
 {
     if (_loading.contains(path) || _failed.contains(path))
         return;
+    if (!_listening) {
+        _listening = true;
+        dropChannel().addFileIconChangedCallback([this](const QString &changed) { reload(changed); });
+    }
+    fetch(path);
+}
+
+void FileImageCache::reload(const QString &path)
+{
+    if (_loading.contains(path)) {
+        _stale.insert(path);
+        return;
+    }
+    // Never asked for, or forgotten since: the next draw asks anyway.
+    if (!_digestOf.contains(path) && !_failed.contains(path))
+        return;
+    _failed.remove(path);
+    fetch(path);
+}
+
+void FileImageCache::fetch(const QString &path)
+{
     _loading.insert(path);
     ++_requestsSent;
     auto done = [this](const QString &path, quint64 generation, const QByteArray *png) {
@@ -68,7 +91,9 @@ void FileImageCache::load(const QString &path)
             return;
         _loading.remove(path);
         if (!png || png->isEmpty()) {
-            _failed.insert(path);
+            // A failed second request keeps the icon the first one brought.
+            if (!_digestOf.contains(path))
+                _failed.insert(path);
         } else {
             const QByteArray digest = QCryptographicHash::hash(*png, QCryptographicHash::Sha1);
             _digestOf.insert(path, digest);
@@ -76,6 +101,8 @@ void FileImageCache::load(const QString &path)
                 _png.insert(digest, new QByteArray(*png), qMax<qsizetype>(1, png->size()));
         }
         Q_EMIT iconReady(path);
+        if (_stale.remove(path))
+            fetch(path);
     };
     // Arguments are lvalues: GCC 12 destroys a temporary passed by value to a coroutine twice.
     const QPointer<FileImageCache> self(this);

@@ -10,7 +10,7 @@
 class QPainter;
 
 // File icons as the host renders them ("getFileIcon"), loaded when an item is first drawn and kept for later
-// draws. Icons are often the same picture for many files (one per file type), so decoded pictures are shared by
+// draws; asked for again when the host announces a better one ("fileIconChanged", e.g. a preview it has made). Icons are often the same picture for many files (one per file type), so decoded pictures are shared by
 // content and held in a bounded cache; an evicted picture is decoded again from its kept bytes, or asked for again.
 class FileImageCache : public QObject
 {
@@ -36,10 +36,15 @@ Q_SIGNALS:
 private:
     FileImageCache();
     void load(const QString &path);
+    void fetch(const QString &path);
+    // The host has a new icon for `path`: ask again, showing the one held until it arrives.
+    void reload(const QString &path);
 
     QHash<QString, QByteArray> _digestOf; // path → digest of its PNG
     QSet<QString> _loading;
     QSet<QString> _failed;
+    QSet<QString> _stale; // announced while a request was under way: asked again when it ends
+    bool _listening = false;
     QCache<QByteArray, QByteArray> _png;      // digest → PNG bytes
     QCache<QString, QPixmap> _decoded;        // digest + size → picture
     int _requestsSent = 0;

@@ -1,5 +1,6 @@
 #include "library/utils/drop_channel.h"
 
+#include "library/app/outside_pins.h"
 #include "library/utils/app_context.h"
 #include "library/utils/async.h"
 #include "library/utils/channel_call.h"
@@ -56,6 +57,12 @@ DropChannel::CallbackId DropChannel::addCliOutputCallback(OutputCallback callbac
 DropChannel::CallbackId DropChannel::addCliErrorCallback(OutputCallback callback)
 {
     _errorCallbacks.append({++_nextCallbackId, std::move(callback)});
+    return _nextCallbackId;
+}
+
+DropChannel::CallbackId DropChannel::addFileIconChangedCallback(OutputCallback callback)
+{
+    _fileIconCallbacks.append({++_nextCallbackId, std::move(callback)});
     return _nextCallbackId;
 }
 
@@ -271,10 +278,21 @@ MethodResult DropChannel::handleEvent(const MethodCall &call)
         runDetached(handleMenuItemClicked(int(args.toLongLong())), QStringLiteral("handleMenuItemClicked"));
         return MethodResult::success();
     }
+    if (name == u"pinItems") {
+        if (!engine::isStringList(args) || args.toList().isEmpty())
+            return argumentError(QStringLiteral("pinItems expects a list of paths"));
+        pinFromOutside(args.toStringList());
+        return MethodResult::success();
+    }
     if (name == u"cliOutput" || name == u"cliError") {
         if (!engine::isString(args))
             return argumentError(name + QStringLiteral(" expects a string"));
         return callbacks(name == u"cliOutput" ? _outputCallbacks : _errorCallbacks, args.toString());
+    }
+    if (name == u"fileIconChanged") {
+        if (!engine::isString(args))
+            return argumentError(QStringLiteral("fileIconChanged expects a path"));
+        return callbacks(_fileIconCallbacks, args.toString());
     }
 
     // Events addressed to one drop target by its label.

@@ -56,6 +56,8 @@ public:
     CallbackId addCliErrorCallback(OutputCallback callback);
     void removeCliOutputCallback(CallbackId id);
     void removeCliErrorCallback(CallbackId id);
+    // "fileIconChanged": the host has a better icon for a path (a preview made after the icon was asked for).
+    CallbackId addFileIconChangedCallback(OutputCallback callback);
 
     // Window requests. Rectangles are in screen space: (x, y) is the lower-left corner, y grows upwards.
     QCoro::Task<> setFrame(QRectF frame, bool animate);
@@ -105,6 +107,7 @@ private:
     std::unique_ptr<engine::MethodChannel> _channel;
     QList<Callback> _outputCallbacks;
     QList<Callback> _errorCallbacks;
+    QList<Callback> _fileIconCallbacks;
     CallbackId _nextCallbackId = 0;
 };
 

@@ -1,7 +1,10 @@
 // Items dragged out of the shelf into another program with a real XDND drag: a receiver that takes the drop as a
 // move takes the items off the shelf, one that copies leaves them pinned.
 
+#include "host/drag_source/drag_source.h"
 #include "host/main_panel_window.h"
+#include "host/panel_triggers/panel_triggers.h"
+#include "host/settings_bridge.h"
 #include "library/app/main_drop/drop_section.h"
 #include "library/state.h"
 #include "library/utils/app_context.h"
@@ -21,6 +24,7 @@ class TestShelfDragOut : public QObject
     Q_OBJECT
 
     std::unique_ptr<MainPanelWindow> _window;
+    std::unique_ptr<PanelTriggers> _triggers;
     std::unique_ptr<QWidget> _pressArea;
     DropSection *_section = nullptr;
     QTemporaryDir _files;
@@ -80,6 +84,7 @@ private Q_SLOTS:
         dropChannel().listeners.append(&_sessionEnds);
         layout->addWidget(_section);
         _window->setPanelVisible(true);
+        _triggers = std::make_unique<PanelTriggers>(*_window);
 
         _pressArea = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
         _pressArea->setWindowTitle(QStringLiteral("press-area"));
@@ -93,6 +98,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         _pressArea.reset();
+        _triggers.reset();
         _window.reset();
     }
 
@@ -141,6 +147,21 @@ private Q_SLOTS:
         }
         receiver.kill();
         receiver.waitForFinished();
+    }
+
+    void dragOutToTheScreenEdgeIsLeftToTheOtherPrograms()
+    {
+        // With the drop zone on the right, the shelf's own drag carried to that edge does not open the panel there.
+        SettingsBridge::setSetting(QStringLiteral("edgeDropZone"), QStringLiteral("right"));
+        const QString dragged = fileNamed(QStringLiteral("to-the-edge.txt"));
+        items() = ItemSet{dragged};
+        selectedItems() = ItemSet{};
+        testSupport::LogCapture log;
+        dragOut(dragged, QPoint(1919, 380));
+        QTRY_VERIFY(!_window->dragSource()->isDragging());
+        QVERIFY(!log.contains(QStringLiteral("A drag reached the drop zone")));
+        QCOMPARE(items().value().toList(), QStringList{dragged});
+        SettingsBridge::setSetting(QStringLiteral("edgeDropZone"), QVariant());
     }
 };
 

@@ -446,6 +446,10 @@ private Q_SLOTS:
         QTest::newRow("menuItemClicked string") << "menuItemClicked" << Value(QStringLiteral("1"));
         QTest::newRow("cliOutput number") << "cliOutput" << Value(qint64(5));
         QTest::newRow("cliError null") << "cliError" << Value();
+        QTest::newRow("pinItems a string") << "pinItems" << Value(QStringLiteral("/x"));
+        QTest::newRow("pinItems nothing") << "pinItems" << Value(ValueList {});
+        QTest::newRow("pinItems a number among paths")
+            << "pinItems" << Value(ValueList {QStringLiteral("/x"), qint64(3)});
     }
     void wrongArgumentsAreRefused()
     {

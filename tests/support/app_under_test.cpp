@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 
 AppUnderTest::AppUnderTest()
@@ -44,7 +45,16 @@ QProcessEnvironment AppUnderTest::environment() const
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(_extraEnvironment);
+    for (const QString &name : _removedEnvironment)
+        env.remove(name);
     return env;
+}
+
+void AppUnderTest::storeSetting(const QString &key, const QString &value)
+{
+    QSettings store(_home.filePath(QStringLiteral(".config/Dropnest/Dropnest.conf")), QSettings::IniFormat);
+    store.setValue(key, value);
+    store.sync();
 }
 
 bool AppUnderTest::start(const QStringList &arguments)

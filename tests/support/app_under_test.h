@@ -40,6 +40,10 @@ public:
     QProcessEnvironment environment() const;
     // Variables added to the program's environment (and the helpers'), e.g. a bus address; before start().
     void addEnvironment(const QString &name, const QString &value) { _extraEnvironment.insert(name, value); }
+    // A variable left out of the program's environment (and the helpers'), e.g. to leave a choice to the program.
+    void removeEnvironment(const QString &name) { _removedEnvironment << name; }
+    // Writes a setting into the program's settings store, as an earlier run would have left it; before start().
+    void storeSetting(const QString &key, const QString &value);
     qint64 pid() const { return _program.processId(); }
 
     // Console lines printed so far (standard output and error), read as they come.
@@ -75,4 +79,5 @@ private:
     QStringList _lines;
     QString _error;
     QProcessEnvironment _extraEnvironment;
+    QStringList _removedEnvironment;
 };

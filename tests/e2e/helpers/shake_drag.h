@@ -25,8 +25,8 @@ inline bool startSource(QProcess &source, const QProcessEnvironment &environment
     return QTest::qWaitFor([&] { return (output += source.readAll()).contains("ready"); }, timeoutMs);
 }
 
-// Presses on the source, pulls the file out of it, then shakes left and right.
-inline void pullAndShake(TestXDisplay &x)
+// Presses on the source and pulls the file out of it; the drag is then under way.
+inline void pull(TestXDisplay &x)
 {
     x.moveTo(180, 680);
     x.press();
@@ -35,20 +35,32 @@ inline void pullAndShake(TestXDisplay &x)
         QTest::qWait(20);
     }
     QTest::qWait(200);
+}
+
+// Presses on the source, pulls the file out of it, then shakes left and right.
+inline void pullAndShake(TestXDisplay &x)
+{
+    pull(x);
     for (int i = 0; i < 8; ++i) {
         x.moveBy(i % 2 == 0 ? -80 : 80, 0);
         QTest::qWait(25);
     }
 }
 
-// Carries the drag to `target` in small steps and lets go there.
-inline void dropAt(TestXDisplay &x, QPoint target)
+// Carries the drag to `target` in small steps, still holding it.
+inline void carryTo(TestXDisplay &x, QPoint target)
 {
     const QPoint from = x.pointer();
     for (int i = 1; i <= 10; ++i) {
         x.moveTo(from.x() + (target.x() - from.x()) * i / 10, from.y() + (target.y() - from.y()) * i / 10);
         QTest::qWait(30);
     }
+}
+
+// Carries the drag to `target` in small steps and lets go there.
+inline void dropAt(TestXDisplay &x, QPoint target)
+{
+    carryTo(x, target);
     // A small nudge over the target, so the drag source has sent its final position before the release.
     QTest::qWait(200);
     x.moveBy(1, 0);

@@ -2,6 +2,8 @@
 // (the tray icon and the autostart entry), and resetting every setting.
 #include "settings_window_fixture.h"
 
+#include <QComboBox>
+
 #include "host/settings_window/autostart_entry.h"
 #include "host/settings_window/general_card.h"
 #include "host/settings_window/maintenance_card.h"
@@ -247,7 +249,8 @@ private Q_SLOTS:
         const QList<QWidget *> widgets = settings->findChildren<QWidget *>();
         int controls = 0;
         for (QWidget *widget : widgets) {
-            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget))
+            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QLineEdit *>(widget) &&
+                !qobject_cast<QComboBox *>(widget))
                 continue;
             if (qobject_cast<QToolButton *>(widget))
                 continue; // the line edits' own clear buttons
@@ -256,8 +259,9 @@ private Q_SLOTS:
             QVERIFY2(!widget->accessibleDescription().isEmpty(), qPrintable(widget->accessibleName()));
             QVERIFY2(widget->focusPolicy() & Qt::TabFocus, qPrintable(widget->accessibleName()));
         }
-        // Two switches, six rows of a field and three buttons, four tiles.
-        QCOMPARE(controls, 2 + 6 * 4 + 4);
+        // Two switches, the edge choice, the shortcut field and its Clear button, six rows of a field and three
+        // buttons, four tiles.
+        QCOMPARE(controls, 2 + 3 + 6 * 4 + 4);
     }
 };
 

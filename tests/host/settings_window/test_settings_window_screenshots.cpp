@@ -2,20 +2,27 @@
 // <build>/artifacts, each with the facts it must show.
 #include "settings_window_fixture.h"
 
+#include "host/panel_triggers/global_shortcut.h"
 #include "host/settings_window/debug_button.h"
 #include "host/settings_window/general_card.h"
 #include "host/settings_window/maintenance_card.h"
 #include "host/settings_window/settings_card.h"
 #include "host/settings_window/settings_palette.h"
+#include "host/settings_window/shortcut_row.h"
 #include "host/settings_window/tool_path_row.h"
 #include "host/settings_window/tools_card.h"
 #include "tests/support/test_appearance.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
+#include <X11/Xlib.h>
 
 using namespace settingsWindowTest;
 
@@ -44,6 +51,9 @@ private:
     QPalette _light;
     QTemporaryDir _files;
     SettingsWindow *_window = nullptr;
+    // Another program holding the shortcut's keys, so that the General card says why the shortcut does not work.
+    Display *_otherProgram = nullptr;
+    std::unique_ptr<GlobalShortcut> _shortcut;
 
     void setDark(bool dark)
     {
@@ -100,6 +110,15 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         SettingsBridge::setSetting(QStringLiteral("imagemagickPath"), plain);
+        SettingsBridge::setSetting(QStringLiteral("edgeDropZone"), QStringLiteral("right"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(_files.filePath(QStringLiteral("no-bus"))));
+        _otherProgram = XOpenDisplay(nullptr);
+        XGrabKey(_otherProgram, XKeysymToKeycode(_otherProgram, XStringToKeysym("p")), ControlMask | Mod1Mask,
+                 DefaultRootWindow(_otherProgram), False, GrabModeAsync, GrabModeAsync);
+        XSync(_otherProgram, False);
+        _shortcut = std::make_unique<GlobalShortcut>();
+        _shortcut->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+        QTRY_VERIFY(!_shortcut->state().problem.isEmpty());
         _window = new SettingsWindow;
         _window->move(40, 40);
         _window->show();
@@ -107,7 +126,12 @@ private Q_SLOTS:
         QCursor::setPos(1800, 1000);
     }
 
-    void cleanupTestCase() { delete _window; }
+    void cleanupTestCase()
+    {
+        delete _window;
+        _shortcut.reset();
+        XCloseDisplay(_otherProgram);
+    }
 
     void eachCard_data()
     {
@@ -154,6 +178,22 @@ private Q_SLOTS:
             MaintenanceCard *maintenance = _window->maintenanceCard();
             QCOMPARE(maintenance->tile(QStringLiteral("Reset Settings"))->symbolColor(), settingsPalette::tint(settingsPalette::Tint::red));
             QCOMPARE(maintenance->tile(QStringLiteral("Export Debug Info"))->symbolColor(), settingsPalette::tint(settingsPalette::Tint::green));
+        }
+        if (id == u"general") {
+            // The drop zone and the shortcut show in the picture with what is stored, and the card says that
+            // another program holds the shortcut's keys.
+            GeneralCard *general = _window->generalCard();
+            QComboBox *edge = general->edgeZoneRow()->choice();
+            QCOMPARE(edge->currentText(), QStringLiteral("Right Edge"));
+            ShortcutRow *keys = general->shortcutRow();
+            QCOMPARE(keys->field()->keySequence(), QKeySequence(QStringLiteral("Ctrl+Alt+P")));
+            auto *note = keys->findChild<QLabel *>(QStringLiteral("globalShortcutNote"));
+            QVERIFY(note->isVisible());
+            QVERIFY2(note->text().contains(QStringLiteral("another program already uses")), qPrintable(note->text()));
+            for (QWidget *shown : {static_cast<QWidget *>(edge), static_cast<QWidget *>(keys->field()), static_cast<QWidget *>(note)}) {
+                const QRect area(shown->mapTo(_window, QPoint(0, 0)), shown->size());
+                QVERIFY2(QRect(0, 0, 640, 480).contains(area), qPrintable(shown->objectName()));
+            }
         }
         if (id == u"cli") {
             ToolPathRow *magick = _window->toolsCard()->row(QStringLiteral("imagemagickPath"));
