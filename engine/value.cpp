@@ -50,6 +50,20 @@ bool isNumberList(const Value &v, qsizetype count)
     return std::all_of(list.begin(), list.end(), [](const Value &entry) { return isNumber(entry); });
 }
 
+bool isCoordinate(const Value &v)
+{
+    // Written so that NaN fails too.
+    return isNumber(v) && std::abs(v.toDouble()) <= coordinateLimit;
+}
+
+bool isCoordinateList(const Value &v, qsizetype count)
+{
+    if (!isList(v))
+        return false;
+    const ValueList list = v.toList();
+    return list.size() == count && std::all_of(list.begin(), list.end(), isCoordinate);
+}
+
 bool isStringList(const Value &v)
 {
     if (!isList(v))

@@ -29,6 +29,13 @@ inline bool isNumber(const Value &v) { return kindOf(v) == Kind::Int || kindOf(v
 
 // True when `v` is a list of exactly `count` numbers.
 bool isNumberList(const Value &v, qsizetype count);
+
+// A number that can become a position or a size in pixels: finite and within `coordinateLimit` of zero, far past
+// any screen. NaN, infinities and huge values from a peer would otherwise reach integer conversions undefined for them.
+inline constexpr double coordinateLimit = 1e7;
+bool isCoordinate(const Value &v);
+// True when `v` is a list of exactly `count` coordinates.
+bool isCoordinateList(const Value &v, qsizetype count);
 // True when `v` is a list whose entries are all strings.
 bool isStringList(const Value &v);
 

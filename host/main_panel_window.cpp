@@ -54,6 +54,8 @@ void MainPanelWindow::wire(const QString &appLibraryPath)
 {
     // Before anything could write a new temporary file.
     cleanupTempFiles();
+    // Before the first setting is read or written.
+    SettingsBridge::checkStore();
     // Before the first icon is looked up, here or in the app library.
     useInstalledIconThemeIfNoneIsSet();
 

@@ -19,8 +19,8 @@ bool isValidUpdate(const Value &arguments)
         const auto it = map.constFind(QLatin1String(key));
         return it != map.constEnd() && test(*it);
     };
-    if (!has("items", engine::isList) || !has("x", engine::isNumber) || !has("y", engine::isNumber) ||
-        !has("width", engine::isNumber) || !has("height", engine::isNumber) || !has("selectedIndex", engine::isInt) ||
+    if (!has("items", engine::isList) || !has("x", engine::isCoordinate) || !has("y", engine::isCoordinate) ||
+        !has("width", engine::isCoordinate) || !has("height", engine::isCoordinate) || !has("selectedIndex", engine::isInt) ||
         !has("dropdownId", engine::isString) || !has("enabled", engine::isBool) || !has("remove", engine::isBool) ||
         !has("pullsDown", engine::isBool))
         return false;

@@ -6,6 +6,7 @@
 #include "host/settings_table.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 
 using engine::Kind;
@@ -52,6 +53,24 @@ QSettings SettingsBridge::store()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Dropnest"),
                      QStringLiteral("Dropnest"));
+}
+
+bool SettingsBridge::checkStore()
+{
+    const QSettings settings = store();
+    if (settings.status() != QSettings::FormatError)
+        return true;
+    const QString file = settings.fileName();
+    const QString copy = file + QStringLiteral(".invalid");
+    QFile::remove(copy);
+    if (QFile::copy(file, copy))
+        qCWarning(lcHost).noquote() << QStringLiteral("[SETTINGS] The settings file %1 is not valid; the settings "
+                                                      "that can be read are used, and the file is kept as %2")
+                                           .arg(file, copy);
+    else
+        qCWarning(lcHost).noquote() << QStringLiteral("[SETTINGS] The settings file %1 is not valid; the settings "
+                                                      "that can be read are used").arg(file);
+    return false;
 }
 
 Value SettingsBridge::getSetting(const QString &key)

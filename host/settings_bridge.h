@@ -32,6 +32,11 @@ public:
 
     static SettingsStoreEvents &events();
 
+    // A store file that cannot be read whole (edited by hand, cut short by a full disk) is said in the log and
+    // kept aside as "<file>.invalid": what can be read of it is still used, and the next write replaces it with a
+    // valid file. Returns whether the file was valid (or absent).
+    static bool checkStore();
+
     // A value as the settings log lines show it: "nil" for none, strings bare.
     static QString describeForLog(const engine::Value &value);
 

@@ -41,8 +41,9 @@ void registerSettingsRequests(RequestRouter &router, MainPanelWindow *window)
     router.on(QStringLiteral("setSetting"),
               [window = QPointer<MainPanelWindow>(window)](const Value &arguments, const RequestRouter::Reply &reply) {
                   const engine::ValueMap map = arguments.toMap();
+                  // The store cannot keep a value under an empty key: it would drop it and report nothing.
                   if (!engine::isMap(arguments) || !engine::isString(map.value(QStringLiteral("key"))) ||
-                      !map.contains(QStringLiteral("value"))) {
+                      map.value(QStringLiteral("key")).toString().isEmpty() || !map.contains(QStringLiteral("value"))) {
                       qCInfo(lcHost).noquote() << QStringLiteral("[SETTINGS] setSetting - Invalid arguments: %1")
                                                       .arg(SettingsBridge::describeForLog(arguments));
                       reply(RequestRouter::invalidArgument(QStringLiteral("Invalid arguments for setSetting")));

@@ -18,6 +18,9 @@ namespace {
 const QByteArray acknowledgement = "ok\n";
 const QByteArray refusalPrefix = "error ";
 constexpr int answerWaitMs = 5000;
+// A program that took the lock a moment ago reads and answers once its event loop runs, after its window and the
+// app library are built, which on a busy computer takes longer than a program that is up takes to answer.
+constexpr int startingProgramAnswerMs = 30000;
 // A request names files one per entry; a line longer than this is no request of ours.
 constexpr qint64 longestRequest = 16 * 1024 * 1024;
 } // namespace
@@ -63,11 +66,20 @@ QString privateTmpFolder()
     return QString::fromLocal8Bit(path);
 }
 
+// Where the lock and the socket live. Without a runtime folder Qt makes one in the temporary folder; when that
+// cannot be made either (a temporary folder that is a file or unwritable) it answers nothing, and the files would
+// land in whatever the current folder is.
+QString runtimeFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? privateTmpFolder() : runtime;
+}
+
 } // namespace
 
 QString SingleInstance::socketPathFor(const QString &name)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     const QString inRuntime = QDir(runtime).filePath(name + u".socket");
     // With access options Qt binds on a temporary name beside the socket (".XXXXXX/s" added) and renames it into
     // place, so that name must fit too.
@@ -85,7 +97,7 @@ QString SingleInstance::socketPathFor(const QString &name)
 
 SingleInstance::Role SingleInstance::claim(const InstanceRequest &request)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    const QString runtime = runtimeFolder();
     _lock = std::make_unique<QLockFile>(QDir(runtime).filePath(_name + u".lock"));
     // Held for the life of the process; a lock left by a crashed program is taken over.
     _lock->setStaleLockTime(0);
@@ -111,9 +123,9 @@ SingleInstance::Role SingleInstance::handOff(const QByteArray &request)
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(1000)) {
             socket.write(request);
-            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(answerWaitMs)) {
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(startingProgramAnswerMs)) {
             }
-            while (!socket.canReadLine() && socket.waitForReadyRead(answerWaitMs)) {
+            while (!socket.canReadLine() && socket.waitForReadyRead(startingProgramAnswerMs)) {
             }
             const QByteArray answer = socket.readLine();
             if (answer == acknowledgement)

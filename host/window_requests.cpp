@@ -11,6 +11,11 @@ using engine::ValueList;
 
 namespace {
 
+bool isCoordinateOrNull(const Value &v)
+{
+    return engine::isCoordinate(v) || engine::isNull(v);
+}
+
 bool isNumberOrNull(const Value &v)
 {
     return engine::isNumber(v) || engine::isNull(v);
@@ -21,7 +26,7 @@ void setFrame(MainPanelWindow &window, const Value &arguments, const RequestRout
     const ValueList entries = arguments.toList();
     // The animate flag may come as a boolean or a number, as the platform's number type carries both.
     if (!engine::isList(arguments) || entries.size() != 5 ||
-        !std::all_of(entries.begin(), entries.begin() + 4, isNumberOrNull) ||
+        !std::all_of(entries.begin(), entries.begin() + 4, isCoordinateOrNull) ||
         !(isNumberOrNull(entries[4]) || engine::isBool(entries[4]))) {
         reply(RequestRouter::invalidArgument(QStringLiteral("Frame must be an array of 5 numbers")));
         return;
@@ -51,7 +56,7 @@ void registerWindowRequests(RequestRouter &router, MainPanelWindow &window)
         reply(MethodResult::success(ValueList{center.x(), center.y()}));
     });
     router.on(QStringLiteral("setMinimumSize"), [&window](const Value &arguments, const RequestRouter::Reply &reply) {
-        if (!engine::isNumberList(arguments, 2)) {
+        if (!engine::isCoordinateList(arguments, 2)) {
             reply(RequestRouter::invalidArgument(QStringLiteral("Minimum size must be an array of 2 numbers")));
             return;
         }

@@ -40,7 +40,7 @@ void DropTargetViews::setDropTarget(const Value &arguments)
 {
     const ValueList entries = arguments.toList();
     if (!engine::isList(arguments) || entries.size() != 5 ||
-        !std::all_of(entries.begin(), entries.begin() + 4, engine::isNumber) || !engine::isString(entries[4]) ||
+        !std::all_of(entries.begin(), entries.begin() + 4, engine::isCoordinate) || !engine::isString(entries[4]) ||
         !_contentView)
         return;
     QWidget *window = _contentView->window();

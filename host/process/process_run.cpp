@@ -25,6 +25,7 @@ ProcessRun::ProcessRun(const QString &commandLine, PieceSink onPiece, FinishSink
         _process.setStandardInputFile(QProcess::nullDevice());
     connect(&_process, &QProcess::readyReadStandardOutput, this, [this] { read(Stream::output); });
     connect(&_process, &QProcess::readyReadStandardError, this, [this] { read(Stream::error); });
+    connect(&_process, &QProcess::started, this, [this] { _group = _process.processId(); });
     connect(&_process, &QProcess::finished, this, &ProcessRun::finish);
     connect(&_process, &QProcess::errorOccurred, this, &ProcessRun::failToStart);
 }
@@ -114,6 +115,9 @@ void ProcessRun::finish(int exitCode, QProcess::ExitStatus)
 {
     if (_finished)
         return;
+    // The run is the shell: what it left running in its group (a tool whose shell was killed, a job sent to the
+    // background) would live on with no one to stop it.
+    signalProcessGroup(_group, SIGKILL);
     // Whatever the shell wrote before it ended is in the pipes now; take it before reporting, so no late output
     // is lost and every piece is sent before the result.
     read(Stream::output);

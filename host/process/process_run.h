@@ -59,6 +59,7 @@ private:
     QByteArray _collected[2];
     Utf8Pieces _pieces[2];
     std::optional<QByteArray> _input;
+    qint64 _group = 0; // the shell's process group, kept past the shell's end
     bool _cancelled = false;
     bool _finished = false;
 };

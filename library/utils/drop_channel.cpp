@@ -260,7 +260,7 @@ MethodResult DropChannel::handleEvent(const MethodCall &call)
     if (name == u"dragConclude")
         return broadcast([](DragDropListener *l) { l->onDragConclude(); });
     if (name == u"shakeDetected") {
-        if (!engine::isNumberList(args, 2))
+        if (!engine::isCoordinateList(args, 2))
             return argumentError(QStringLiteral("shakeDetected expects a list of 2 numbers"));
         const QPointF point(args.toList()[0].toDouble(), args.toList()[1].toDouble());
         return broadcast([point](DragDropListener *l) { l->shakeDetected(point); });
@@ -301,7 +301,7 @@ MethodResult DropChannel::handleEvent(const MethodCall &call)
         if (!engine::isList(args) || list.size() != 3 || !engine::isString(list[0]))
             return argumentError(name + QStringLiteral(" expects [label, x, y]"));
         const bool floats = engine::kindOf(list[1]) == engine::Kind::Double && engine::kindOf(list[2]) == engine::Kind::Double;
-        if (name == u"dragUpdated" ? !floats : !(engine::isNumber(list[1]) && engine::isNumber(list[2])))
+        if (name == u"dragUpdated" ? !floats : !(engine::isCoordinate(list[1]) && engine::isCoordinate(list[2])))
             return argumentError(name + QStringLiteral(" expects [label, x, y]"));
         DragDropListener *listener = listenerFor(list[0].toString());
         if (!listener)

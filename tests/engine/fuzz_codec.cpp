@@ -1,10 +1,12 @@
 // Feeds the decoder what the other side of a channel could send by mistake: random bytes, mutated valid messages
 // and every truncation. It must refuse them with CodecError and nothing else; anything it accepts must encode
-// again to something that decodes to the same value. Deterministic: fixed seed, fixed number of rounds.
+// again to something that decodes to the same value. Deterministic: fixed seed, fixed number of rounds, unless
+// told otherwise:  engine_fuzz_codec [--rounds N] [--seed S]  (N mutated messages, half as many random ones).
 // Built with AddressSanitizer and UBSan, so a read past the end or undefined arithmetic stops it too.
 #include "engine/codec.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -14,9 +16,8 @@ using namespace engine;
 
 namespace {
 
-constexpr std::uint64_t seed = 0x0d50'4e57'dead'beefULL;
-constexpr int randomRounds = 30000;
-constexpr int mutationRounds = 60000;
+constexpr std::uint64_t defaultSeed = 0x0d50'4e57'dead'beefULL;
+constexpr int defaultMutationRounds = 60000;
 constexpr qsizetype longestTruncated = 2048;
 
 enum Decoder { DecodeValue, DecodeMethodCall, DecodeResult };
@@ -156,8 +157,17 @@ private:
 
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    std::uint64_t seed = defaultSeed;
+    int mutationRounds = defaultMutationRounds;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            mutationRounds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = std::strtoull(argv[i + 1], nullptr, 0);
+    }
+    const int randomRounds = mutationRounds / 2;
     const QList<QByteArray> corpus = validMessages();
 
     for (const QByteArray &message : corpus) {
@@ -184,7 +194,7 @@ int main()
     }
 
     if (failures > 0) {
-        std::fprintf(stderr, "%d failures\n", failures);
+        std::fprintf(stderr, "%d failures (seed 0x%llx)\n", failures, static_cast<unsigned long long>(seed));
         return 1;
     }
     // Both outcomes must be common, or the loop is not reaching past the first bytes.

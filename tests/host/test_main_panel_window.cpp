@@ -10,6 +10,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -236,6 +238,13 @@ private Q_SLOTS:
         QTest::newRow("a boolean size") << Value(ValueList{1.0, 2.0, true, 4.0, 0.0});
         QTest::newRow("not a list") << Value(QStringLiteral("1,2,3,4,0"));
         QTest::newRow("missing") << Value();
+        // Numbers no window can have, which rounding to pixels would turn into undefined values.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("a NaN width") << Value(ValueList{1.0, 2.0, nan, 4.0, 0.0});
+        QTest::newRow("an infinite y") << Value(ValueList{1.0, -inf, 3.0, 4.0, 0.0});
+        QTest::newRow("a huge height") << Value(ValueList{1.0, 2.0, 3.0, 1e300, 0.0});
+        QTest::newRow("a huge integer x") << Value(ValueList{std::numeric_limits<qint64>::max(), 2.0, 3.0, 4.0, 0.0});
     }
     void frameMustBeFiveNumbers()
     {
@@ -266,6 +275,8 @@ private Q_SLOTS:
         QTest::newRow("one number") << Value(ValueList{66.0}) << false;
         QTest::newRow("a string") << Value(ValueList{66.0, QStringLiteral("234")}) << false;
         QTest::newRow("not a list") << Value(66.0) << false;
+        QTest::newRow("a NaN") << Value(ValueList{66.0, std::numeric_limits<double>::quiet_NaN()}) << false;
+        QTest::newRow("a huge number") << Value(ValueList{1e300, 234.0}) << false;
     }
     void minimumSize()
     {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -145,6 +146,46 @@ private Q_SLOTS:
     {
         const ValueMap result = _peer->run(QStringLiteral("kill -KILL $$"));
         QCOMPARE(result.value(QStringLiteral("exitCode")).toInt(), 9);
+    }
+
+    void toolKilledMidRunEndsItsRunAndLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("victim");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        // The shell reports a tool that a signal ended as 128 plus the signal; a shell that a signal ended has the
+        // signal as its exit code.
+        QTest::newRow("the tool, by SIGKILL") << "sleep" << int(SIGKILL) << 128 + SIGKILL;
+        QTest::newRow("the tool, by SIGSEGV") << "sleep" << int(SIGSEGV) << 128 + SIGSEGV;
+        QTest::newRow("the shell, by SIGTERM") << "sh" << int(SIGTERM) << int(SIGTERM);
+    }
+    void toolKilledMidRunEndsItsRunAndLeavesNothing()
+    {
+        QFETCH(QString, victim);
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        auto reply = _peer->send(QStringLiteral("startProcess"),
+                                 ProcessPeer::startArguments(QStringLiteral("echo $$; sleep 300; exit $?"), {},
+                                                             QStringLiteral("processing")));
+        QTRY_VERIFY(!_peer->pieces(QStringLiteral("cliOutput")).isEmpty());
+        const qint64 group = _peer->pieces(QStringLiteral("cliOutput")).first().trimmed().toLongLong();
+        QTRY_COMPARE(processGroupMembers(group).size(), 2);
+        int target = int(group);
+        for (int pid : processGroupMembers(group)) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (victim == u"sleep" && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep")
+                target = pid;
+        }
+        QVERIFY(victim == u"sh" || target != int(group));
+        QCOMPARE(::kill(target, signal), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(reply->has_value(), 20000);
+        const ValueMap result = (*reply)->value().toMap();
+        QCOMPARE(result.value(QStringLiteral("exitCode")).toInt(), exitCode);
+        QVERIFY(!result.contains(QStringLiteral("cancelled")));
+        QCOMPARE(_handler->processingRunCount(), 0);
+        // The sleep a killed shell leaves is stopped with the group, not left to the init process.
+        QTRY_VERIFY_WITH_TIMEOUT(processGroupMembers(group).isEmpty(), 10000);
     }
 
     void sevenRunsAtOnceEachGetTheirOwnResult()

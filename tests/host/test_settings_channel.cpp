@@ -8,6 +8,7 @@
 #include "library/utils/app_context.h"
 #include "library/utils/channel_call.h"
 #include "library/utils/cli.h"
+#include "tests/support/log_capture.h"
 
 #include <QFile>
 #include <QSettings>
@@ -291,6 +292,9 @@ private Q_SLOTS:
         QTest::newRow("setSetting of a string") << QStringLiteral("setSetting") << Value(QStringLiteral("ffmpegPath")) << badSet;
         QTest::newRow("setSetting without a value")
             << QStringLiteral("setSetting") << Value(ValueMap{{QStringLiteral("key"), QStringLiteral("ffmpegPath")}}) << badSet;
+        QTest::newRow("setSetting with an empty key")
+            << QStringLiteral("setSetting")
+            << Value(ValueMap{{QStringLiteral("key"), QString()}, {QStringLiteral("value"), QStringLiteral("/x")}}) << badSet;
         QTest::newRow("setSetting with a number key")
             << QStringLiteral("setSetting")
             << Value(ValueMap{{QStringLiteral("key"), qint64(1)}, {QStringLiteral("value"), QStringLiteral("/x")}}) << badSet;
@@ -311,6 +315,43 @@ private Q_SLOTS:
         }
         QVERIFY(!nativeStore().contains(QStringLiteral("ffmpegPath")) ||
                 nativeStore().value(QStringLiteral("ffmpegPath")) != QVariant(QStringLiteral("/x")));
+    }
+
+    void anInvalidStoreFileIsLoggedKeptAsideAndReplacedByTheNextWrite_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        // The store reads other damage (a line that is no setting, bytes of another file) as settings of odd names.
+        QTest::newRow("cut short in a section name") << QByteArray("ffmpegPath=/opt/ffmpeg\n[Gen");
+        QTest::newRow("a section name left open") << QByteArray("ffmpegPath=/opt/ffmpeg\n[Tools\nother=1\n");
+    }
+    void anInvalidStoreFileIsLoggedKeptAsideAndReplacedByTheNextWrite()
+    {
+        QFETCH(QByteArray, content);
+        const QString file = nativeStore().fileName();
+        const QString copy = file + QStringLiteral(".invalid");
+        QFile::remove(copy);
+        {
+            QFile store(file);
+            QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            store.write(content);
+        }
+        testSupport::LogCapture log;
+        QVERIFY(!SettingsBridge::checkStore());
+        QVERIFY2(log.contains(QStringLiteral("[SETTINGS] The settings file %1 is not valid").arg(file)),
+                 qPrintable(log.lines().join(u'\n')));
+        // Nothing of it is lost: the copy is the file as it was, and what could be read is still read.
+        QFile kept(copy);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QCOMPARE(SettingsBridge::getSetting(QStringLiteral("ffmpegPath")), Value(QStringLiteral("/opt/ffmpeg")));
+
+        SettingsBridge::setSetting(QStringLiteral("gifskiPath"), QStringLiteral("/opt/gifski"));
+        QVERIFY(SettingsBridge::checkStore());
+        QCOMPARE(nativeStore().status(), QSettings::NoError);
+        QCOMPARE(SettingsBridge::getSetting(QStringLiteral("gifskiPath")), Value(QStringLiteral("/opt/gifski")));
+        QCOMPARE(SettingsBridge::getSetting(QStringLiteral("ffmpegPath")), Value(QStringLiteral("/opt/ffmpeg")));
+        QVERIFY(QFile::remove(file));
+        QFile::remove(copy);
     }
 
 private:

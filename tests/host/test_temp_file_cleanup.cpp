@@ -1,5 +1,6 @@
 // Removal of the temporary files of earlier runs: exactly the entries named "temp_file_…".
 #include "host/temp_file_cleanup.h"
+#include "tests/support/file_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,15 +96,17 @@ private Q_SLOTS:
 
     void aFailedRemovalStopsAndIsReported()
     {
-        if (geteuid() == 0)
-            QSKIP("File permissions do not stop the superuser");
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("temp_file_locked")));
         const QString locked = dir.filePath(QStringLiteral("temp_file_locked"));
         touch(locked + QStringLiteral("/inside.txt"));
         QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error removing temporary files: .*")));
-        QVERIFY(!cleanupTempFiles(dir.path()));
+        {
+            const testSupport::ObeyFilePermissions permissions;
+            QVERIFY(permissions.active());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error removing temporary files: .*")));
+            QVERIFY(!cleanupTempFiles(dir.path()));
+        }
         QVERIFY(QFile::exists(locked + QStringLiteral("/inside.txt")));
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

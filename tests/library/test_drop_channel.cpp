@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -425,6 +426,10 @@ private Q_SLOTS:
         QTest::newRow("shakeDetected three numbers") << "shakeDetected" << Value(ValueList {1.0, 2.0, 3.0});
         QTest::newRow("shakeDetected string") << "shakeDetected" << Value(QStringLiteral("1,2"));
         QTest::newRow("shakeDetected null") << "shakeDetected" << Value();
+        QTest::newRow("shakeDetected infinite y")
+            << "shakeDetected" << Value(ValueList {1.0, std::numeric_limits<double>::infinity()});
+        QTest::newRow("shakeDetected NaN x") << "shakeDetected" << Value(ValueList {std::numeric_limits<double>::quiet_NaN(), 2.0});
+        QTest::newRow("dragEnter huge x") << "dragEnter" << Value(ValueList {a, 1e300, 2.0});
         QTest::newRow("dragEnter two entries") << "dragEnter" << Value(ValueList {a, 1.0});
         QTest::newRow("dragEnter x a string") << "dragEnter" << Value(ValueList {a, QStringLiteral("1"), 2.0});
         QTest::newRow("dragEnter label a number") << "dragEnter" << Value(ValueList {1.0, 1.0, 2.0});

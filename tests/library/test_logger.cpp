@@ -1,6 +1,7 @@
 #include "library/utils/log_format.h"
 #include "library/utils/log_storage.h"
 #include "library/utils/logger.h"
+#include "tests/support/file_access.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -222,17 +224,24 @@ private Q_SLOTS:
 
     void failedStartUpLeavesConsoleOnly_data()
     {
-        QTest::addColumn<bool>("folderIsAFile");
-        QTest::newRow("logs folder is a file") << true;
-        QTest::newRow("run's file name is a folder") << false;
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("logs folder is a file") << "file";
+        QTest::newRow("run's file name is a folder") << "folder";
+        QTest::newRow("logs folder is read-only") << "read-only";
     }
     void failedStartUpLeavesConsoleOnly()
     {
-        QFETCH(bool, folderIsAFile);
-        if (folderIsAFile) {
+        QFETCH(QString, obstacle);
+        std::optional<testSupport::ObeyFilePermissions> permissions;
+        if (obstacle == u"file") {
             makeSparseFile(_logsDir, 10);
-        } else {
+        } else if (obstacle == u"folder") {
             QVERIFY(QDir().mkpath(runFile()));
+        } else {
+            QVERIFY(QDir().mkpath(_logsDir));
+            QVERIFY(QFile::setPermissions(_logsDir, QFile::ReadOwner | QFile::ExeOwner));
+            permissions.emplace();
+            QVERIFY(permissions->active());
         }
         ConsoleCapture console;
         auto logger = startLogger();
@@ -442,6 +451,32 @@ private Q_SLOTS:
         logger->log(QStringLiteral("still echoed"));
         QCOMPARE(console.messages.last(), QStringLiteral("Logger error: Failed to write log: No space left on device"));
         QVERIFY(console.messages.contains(QStringLiteral("still echoed")));
+    }
+
+    void fileSizeLimitKeepsLinesUntilThereIsRoom()
+    {
+        auto logger = startLogger();
+        QVERIFY(logger->isReady());
+        logger->log(QStringLiteral("before the limit"));
+        QTRY_COMPARE(logger->writeCount(), 1);
+        const qint64 size = QFileInfo(runFile()).size();
+        ConsoleCapture console;
+        {
+            testSupport::FileSizeLimit limit(rlim_t(size + 100));
+            QVERIFY(limit.active());
+            const QString line(300, QLatin1Char('y'));
+            logger->log(line);
+            QTRY_VERIFY(console.containsPrefix(QStringLiteral("Logger error: Failed to flush log buffer: ")));
+            logger->log(QStringLiteral("still echoed"));
+            QVERIFY(console.messages.contains(QStringLiteral("still echoed")));
+            QVERIFY(QFileInfo(runFile()).size() <= size + 100);
+        }
+        // With room again, the lines that waited are written whole and in order.
+        logger->log(QStringLiteral("after the limit"));
+        QTRY_VERIFY(readFile(runFile()).endsWith("| after the limit\n"));
+        const QByteArray content = readFile(runFile());
+        QVERIFY(content.contains(QByteArray(QByteArray(300, 'y') + "\n")));
+        QVERIFY(content.indexOf("| still echoed\n") > content.indexOf(QByteArray(300, 'y')));
     }
 
     void logsFolderGoneFailsTheStorageCheck_data()
