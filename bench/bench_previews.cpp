@@ -63,13 +63,18 @@ int main(int argc, char *argv[])
 
     QElapsedTimer making;
     making.start();
-    double asking = 0;
-    for (const QString &file : files) {
-        QElapsedTimer call;
-        call.start();
-        previews.preview(file);
-        asking = qMax(asking, call.nsecsElapsed() / 1e6);
-    }
+    // The longest single call, in ms, of asking each file's preview.
+    const auto longestAsk = [&files](FilePreviews &service) {
+        double longest = 0;
+        for (const QString &file : files) {
+            QElapsedTimer call;
+            call.start();
+            service.preview(file);
+            longest = qMax(longest, call.nsecsElapsed() / 1e6);
+        }
+        return longest;
+    };
+    const double asking = longestAsk(previews);
     sinceTick.start();
     ticker.start();
     while (ready.size() < files.size() && making.elapsed() < 120000)
@@ -82,13 +87,7 @@ int main(int argc, char *argv[])
     report("all three made in the background", double(making.elapsed()), "ms");
 
     FilePreviews later(ffmpeg);
-    double reading = 0;
-    for (const QString &file : files) {
-        QElapsedTimer call;
-        call.start();
-        later.preview(file);
-        reading = qMax(reading, call.nsecsElapsed() / 1e6);
-    }
+    const double reading = longestAsk(later);
     report("longest read of a preview from the cache", reading, "ms");
     reportFigure("preview_cache_read_ms", reading, "ms");
     return ready.size() == files.size() ? 0 : 1;

@@ -1,6 +1,7 @@
 // `make install` into a staging folder: the program, the libraries it loads, the desktop entry and the icon land
 // where a desktop finds them, the entry passes desktop-file-validate, and the installed program runs.
 #include "tests/support/app_under_test.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,27 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using testFiles::ProgramRun;
+
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString output;
-};
-
-Run run(const QString &program, const QStringList &arguments)
+ProgramRun run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAll());
-    return result;
+    return testFiles::runProgram(program, arguments, testFiles::Output::merged);
 }
 
 QString sourceDir()
@@ -51,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(_stage.isValid());
         _prefix = _stage.path() + QStringLiteral("/usr/local");
         const QString buildDir = QFileInfo(AppUnderTest::programPath()).dir().absoluteFilePath(QStringLiteral(".."));
-        const Run install = run(QStringLiteral("make"), {QStringLiteral("-C"), sourceDir(), QStringLiteral("install"),
+        const ProgramRun install = run(QStringLiteral("make"), {QStringLiteral("-C"), sourceDir(), QStringLiteral("install"),
                                                          QStringLiteral("BUILD_DIR=") + QDir::cleanPath(buildDir),
                                                          QStringLiteral("DESTDIR=") + _stage.path()});
         QVERIFY2(install.exitCode == 0, qPrintable(install.output));
@@ -82,7 +69,7 @@ private Q_SLOTS:
     void desktopEntryIsValid()
     {
         QFETCH(QString, entry);
-        const Run validate = run(QStringLiteral("desktop-file-validate"), {entry});
+        const ProgramRun validate = run(QStringLiteral("desktop-file-validate"), {entry});
         QVERIFY2(validate.exitCode == 0 && validate.output.isEmpty(), qPrintable(validate.output));
         QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -103,7 +90,7 @@ private Q_SLOTS:
                  qPrintable(app.lines().join(u'\n')));
         QVERIFY2(app.waitForPanel([](const WindowInfo &w) { return w.viewable; }, 20000),
                  qPrintable(app.lines().join(u'\n')));
-        const Run version = run(_prefix + QStringLiteral("/bin/dropnest"), {QStringLiteral("--version")});
+        const ProgramRun version = run(_prefix + QStringLiteral("/bin/dropnest"), {QStringLiteral("--version")});
         QCOMPARE(version.output, QStringLiteral("dropnest " DROPNEST_VERSION "\n"));
     }
 };

@@ -5,6 +5,7 @@
 #include "host/drop_target/pasteboard_extraction.h"
 #include "host/request_router.h"
 #include "tests/e2e/helpers/test_x_display.h"
+#include "tests/support/test_files.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,13 +37,7 @@ const QRegularExpression tempName(QStringLiteral("/temp_file_[0-9A-F]{8}-[0-9A-F
 
 QByteArray pngBytes()
 {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testFiles::solidPng(Qt::red, QSize(4, 4));
 }
 
 QByteArray readAll(const QString &path)

@@ -11,6 +11,7 @@
 #include "library/utils/cli/download_media.h"
 #include "library/utils/cli/extract_audio.h"
 #include "tests/support/fake_file_manager.h"
+#include "tests/support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,18 +22,9 @@ using hostTest::await;
 
 namespace {
 
-struct Output {
-    int exitCode = -1;
-    QString out;
-};
-
-Output runTool(const QString &program, const QStringList &arguments)
+testFiles::ProgramRun runTool(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
+    return testFiles::runProgram(program, arguments);
 }
 
 bool ffmpeg(const QStringList &arguments)
@@ -49,7 +41,7 @@ QString audioStream(const QString &path)
                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("a:0"),
                     QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,sample_rate,channels"),
                     QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
-        .out.trimmed();
+        .output.trimmed();
 }
 
 } // namespace
@@ -211,7 +203,7 @@ private Q_SLOTS:
                     .exitCode == 0);
         const QString first = await(cli().convertToIco(photo), 60000);
         QCOMPARE(first, _files.filePath(QStringLiteral("photo.ico")));
-        const QString sizes = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h "), first}).out;
+        const QString sizes = runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h "), first}).output;
         // ImageMagick 6 (the one here) writes up to 256; 512 only where the tool is ImageMagick 7.
         QCOMPARE(sizes.trimmed(), QStringLiteral("16x16 32x32 48x48 64x64 128x128 256x256"));
         const QString second = await(cli().convertToIco(photo), 60000);

@@ -2,20 +2,11 @@
 // has made a preview; the icon held meanwhile stays on screen.
 #include "library/elements/file_image.h"
 #include "tests/library/shelf/shelf_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <QTest>
 
 namespace {
-QByteArray solidPng(const QColor &colour)
-{
-    QImage image(64, 64, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 QColor held(const QString &path)
 {
@@ -43,10 +34,10 @@ private Q_SLOTS:
         // The first answer is the type icon (grey); later ones the preview (red), or a failure.
         _host.dropHandlers.insert(QStringLiteral("getFileIcon"), [this](const engine::Value &) {
             if (_answered++ == 0)
-                return engine::MethodResult::success(solidPng(Qt::gray));
+                return engine::MethodResult::success(testFiles::solidPng(Qt::gray));
             if (_secondFails)
                 return engine::MethodResult::error(QStringLiteral("ICON_UNAVAILABLE"), QStringLiteral("gone"));
-            return engine::MethodResult::success(solidPng(Qt::red));
+            return engine::MethodResult::success(testFiles::solidPng(Qt::red));
         });
     }
 
