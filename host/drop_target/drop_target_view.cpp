@@ -43,9 +43,14 @@ void DropTargetView::dragLeaveEvent(QDragLeaveEvent *)
 void DropTargetView::dropEvent(QDropEvent *event)
 {
     QStringList refused;
-    const QStringList strings = extractDroppedItems(*event->mimeData(), QDir::tempPath(), &refused);
+    QString saveError;
+    const QString tempDir = QDir::tempPath();
+    const QStringList strings = extractDroppedItems(*event->mimeData(), tempDir, &refused, &saveError);
     if (!refused.isEmpty())
         showNativeAlert(window(), QStringLiteral("Cannot Pin File"), refusedNamesMessage(refused),
+                        QStringLiteral("critical"), {QStringLiteral("OK")}, [](const QString &) {});
+    if (!saveError.isEmpty())
+        showNativeAlert(window(), QStringLiteral("Cannot Pin Dropped Data"), unsavedDataMessage(tempDir, saveError),
                         QStringLiteral("critical"), {QStringLiteral("OK")}, [](const QString &) {});
     if (strings.isEmpty()) {
         event->ignore();

@@ -86,12 +86,15 @@ std::optional<QString> firstFormatMatching(const DroppedItem &item, const QStrin
 }
 
 // Data are written as they come, in place.
-std::optional<QString> saveData(const QByteArray &bytes, const QString &tempDir, const QString &extension)
+std::optional<QString> saveData(const QByteArray &bytes, const QString &tempDir, const QString &extension,
+                                QString *saveError)
 {
     const QString path = newTempFilePath(tempDir, extension);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         qCWarning(lcHost).noquote() << "Error saving data: " + file.errorString();
+        if (saveError)
+            *saveError = file.errorString();
         file.remove();
         return std::nullopt;
     }
@@ -99,13 +102,15 @@ std::optional<QString> saveData(const QByteArray &bytes, const QString &tempDir,
 }
 
 // Text is written whole or not at all.
-std::optional<QString> saveText(const QString &text, const QString &tempDir)
+std::optional<QString> saveText(const QString &text, const QString &tempDir, QString *saveError)
 {
     const QString path = newTempFilePath(tempDir, QStringLiteral("txt"));
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcHost).noquote() << "Error saving string: " + file.errorString();
+        if (saveError)
+            *saveError = file.errorString();
         return std::nullopt;
     }
     return QDir::cleanPath(path);
@@ -138,13 +143,15 @@ bool isUtf8(const QByteArray &bytes)
     return !decoder.hasError();
 }
 
-std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDir, QStringList *refused)
+std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDir, QStringList *refused,
+                                  QString *saveError)
 {
     if (offers(item, QStringLiteral("image/tiff")))
-        return logged(saveData(item.data->data(QStringLiteral("image/tiff")), tempDir, QStringLiteral("tiff")),
+        return logged(saveData(item.data->data(QStringLiteral("image/tiff")), tempDir, QStringLiteral("tiff"),
+                               saveError),
                       QStringLiteral("Saved TIFF image: "));
     if (offers(item, QStringLiteral("image/png")))
-        return logged(saveData(item.data->data(QStringLiteral("image/png")), tempDir, QStringLiteral("png")),
+        return logged(saveData(item.data->data(QStringLiteral("image/png")), tempDir, QStringLiteral("png"), saveError),
                       QStringLiteral("Saved PNG image: "));
     if (const std::optional<QUrl> url = offeredUrl(item)) {
         if (url->isLocalFile()) {
@@ -177,19 +184,21 @@ std::optional<QString> extractOne(const DroppedItem &item, const QString &tempDi
     for (const DataRule *rule : {&richText, &html, &pdf}) {
         for (const QString &format : rule->formats) {
             if (offers(item, format))
-                return logged(saveData(item.data->data(format), tempDir, rule->extension), rule->logPrefix);
+                return logged(saveData(item.data->data(format), tempDir, rule->extension, saveError), rule->logPrefix);
         }
     }
     if (offers(item, QStringLiteral("text/tab-separated-values")))
-        return logged(saveText(QString::fromUtf8(item.data->data(QStringLiteral("text/tab-separated-values"))), tempDir),
+        return logged(saveText(QString::fromUtf8(item.data->data(QStringLiteral("text/tab-separated-values"))),
+                               tempDir, saveError),
                       QStringLiteral("Saved tabular text: "));
     if (const std::optional<QString> audio = firstFormatMatching(item, QStringLiteral("audio/")))
-        return logged(saveData(item.data->data(*audio), tempDir, audioExtension(*audio)),
+        return logged(saveData(item.data->data(*audio), tempDir, audioExtension(*audio), saveError),
                       QStringLiteral("Saved sound data: "));
     if (item.data && item.data->hasText())
-        return logged(saveText(item.data->text(), tempDir), QStringLiteral("Saved string: "));
+        return logged(saveText(item.data->text(), tempDir, saveError), QStringLiteral("Saved string: "));
     if (offers(item, QStringLiteral("application/octet-stream")))
-        return logged(saveData(item.data->data(QStringLiteral("application/octet-stream")), tempDir, QStringLiteral("dat")),
+        return logged(saveData(item.data->data(QStringLiteral("application/octet-stream")), tempDir,
+                               QStringLiteral("dat"), saveError),
                       QStringLiteral("Saved file contents: "));
     qCInfo(lcHost).noquote() << "Unhandled pasteboard item type";
     return std::nullopt;
@@ -203,14 +212,22 @@ QString newTempFilePath(const QString &tempDir, const QString &extension)
     return QDir(tempDir).filePath(QLatin1String(tempFilePrefix) + uuid + u'.' + extension);
 }
 
-QStringList extractDroppedItems(const QMimeData &data, const QString &tempDir, QStringList *refused)
+QStringList extractDroppedItems(const QMimeData &data, const QString &tempDir, QStringList *refused,
+                                QString *saveError)
 {
     QStringList strings;
     for (const DroppedItem &item : droppedItems(data)) {
-        if (const std::optional<QString> string = extractOne(item, tempDir, refused))
+        if (const std::optional<QString> string = extractOne(item, tempDir, refused, saveError))
             strings.append(*string);
     }
     return strings;
+}
+
+QString unsavedDataMessage(const QString &tempDir, const QString &error)
+{
+    return QStringLiteral("What was dropped could not be kept, because it could not be saved in the temporary folder "
+                          "%1 (%2). Make room there or make the folder writable, then drop it again.")
+        .arg(QDir::toNativeSeparators(tempDir), error);
 }
 
 QString refusedNamesMessage(const QStringList &names)

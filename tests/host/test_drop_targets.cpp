@@ -333,12 +333,18 @@ private Q_SLOTS:
         const QString missing = _files.filePath(QStringLiteral("no/such/folder"));
         QMimeData image;
         image.setData(QStringLiteral("image/png"), pngBytes());
-        QVERIFY(extractDroppedItems(image, missing).isEmpty());
+        QString saveError;
+        QVERIFY(extractDroppedItems(image, missing, nullptr, &saveError).isEmpty());
         QVERIFY(std::any_of(g_hostLog.begin(), g_hostLog.end(), [](const QString &l) { return l.startsWith(u"Error saving data: "); }));
+        // The reason reaches the user's alert too.
+        QVERIFY(!saveError.isEmpty());
+        QVERIFY(unsavedDataMessage(missing, saveError).contains(saveError));
 
         QMimeData text;
         text.setText(QStringLiteral("x"));
-        QVERIFY(extractDroppedItems(text, missing).isEmpty());
+        saveError.clear();
+        QVERIFY(extractDroppedItems(text, missing, nullptr, &saveError).isEmpty());
+        QVERIFY(!saveError.isEmpty());
         QVERIFY(std::any_of(g_hostLog.begin(), g_hostLog.end(), [](const QString &l) { return l.startsWith(u"Error saving string: "); }));
     }
 
