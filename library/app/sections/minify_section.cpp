@@ -4,6 +4,7 @@
 #include "library/app/main_drop/drop_section.h"
 #include "library/app/sections/frame_rate_field.h"
 #include "library/app/sections/minify_run.h"
+#include "library/app/sections/option_box.h"
 #include "library/app/sections/processing_state.h"
 #include "library/elements/appearance.h"
 #include "library/elements/cli_aware_button.h"
@@ -17,42 +18,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int labelSize = 12;
-
-QLabel *label(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(labelSize);
-    label->setFont(font);
-    return label;
-}
-
-// A group of option rows on a faint rounded fill.
-class OptionBox : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(separatorColor(0.1), 1));
-        painter.setBrush(separatorColor(0.04));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
-
-} // namespace
 
 struct MinifySection::Dropdown {
     QString name;
@@ -75,34 +43,34 @@ MinifySection::MinifySection(QWidget *parent) : QWidget(parent)
     columnLayout->setSpacing(8);
     columnLayout->addWidget(&DropSection::shared());
 
-    QVBoxLayout *videoRows = nullptr;
-    _videoBox = makeBox(QStringLiteral("Video options"), &videoRows);
-    addDropdown(videoRows, QStringLiteral("Video quality"), QStringLiteral("How much quality the videos keep"),
+    auto *videoBox = new OptionBox(QStringLiteral("Video options"));
+    _videoBox = videoBox;
+    addDropdown(videoBox, QStringLiteral("Video quality"), QStringLiteral("How much quality the videos keep"),
                 videoQualityChoices(), &MinifyOptions::videoQuality);
-    addDropdown(videoRows, QStringLiteral("Video format"), QStringLiteral("The videos' new format, or a GIF"),
+    addDropdown(videoBox, QStringLiteral("Video format"), QStringLiteral("The videos' new format, or a GIF"),
                 videoFormatChoices(), &MinifyOptions::videoFormat);
-    addDropdown(videoRows, QStringLiteral("Video size"), QStringLiteral("The videos' new size"),
+    addDropdown(videoBox, QStringLiteral("Video size"), QStringLiteral("The videos' new size"),
                 videoDownscaleChoices(), &MinifyOptions::videoDownscale);
-    addDropdown(videoRows, QStringLiteral("GIF quality"), QStringLiteral("How much quality the GIFs keep"),
+    addDropdown(videoBox, QStringLiteral("GIF quality"), QStringLiteral("How much quality the GIFs keep"),
                 gifQualityChoices(), &MinifyOptions::gifQuality);
     _frameRate = new FrameRateField(_options.gifFrameRate, [this](int rate) { _options.gifFrameRate = rate; });
-    videoRows->addWidget(_frameRate);
+    videoBox->rows()->addWidget(_frameRate);
     columnLayout->addWidget(_videoBox);
 
-    QVBoxLayout *imageRows = nullptr;
-    _imageBox = makeBox(QStringLiteral("Image options"), &imageRows);
-    addDropdown(imageRows, QStringLiteral("Image quality"), QStringLiteral("How much quality the images keep"),
+    auto *imageBox = new OptionBox(QStringLiteral("Image options"));
+    _imageBox = imageBox;
+    addDropdown(imageBox, QStringLiteral("Image quality"), QStringLiteral("How much quality the images keep"),
                 imageQualityChoices(), &MinifyOptions::imageQuality);
-    addDropdown(imageRows, QStringLiteral("Image format"), QStringLiteral("The images' new format"),
+    addDropdown(imageBox, QStringLiteral("Image format"), QStringLiteral("The images' new format"),
                 imageFormatChoices(), &MinifyOptions::imageFormat);
-    addDropdown(imageRows, QStringLiteral("Image size"), QStringLiteral("The images' new size"),
+    addDropdown(imageBox, QStringLiteral("Image size"), QStringLiteral("The images' new size"),
                 imageDownscaleChoices(), &MinifyOptions::imageDownscale);
     columnLayout->addWidget(_imageBox);
 
-    QVBoxLayout *cropRows = nullptr;
-    _cropRow = makeBox(QStringLiteral("Crop Media"), &cropRows);
+    auto *cropBox = new OptionBox(QStringLiteral("Crop Media"));
+    _cropRow = cropBox;
     auto *cropLine = new QHBoxLayout;
-    cropLine->addWidget(label(QStringLiteral("Crop Media"), _cropRow));
+    cropLine->addWidget(optionLabel(QStringLiteral("Crop Media"), _cropRow));
     cropLine->addStretch(1);
     GlassButton::Look cropLook;
     _openCropper = new GlassButton(QString(), QStringLiteral("Open Cropper"), [] {
@@ -115,7 +83,7 @@ MinifySection::MinifySection(QWidget *parent) : QWidget(parent)
     _openCropper->setToolTip(_openCropper->accessibleDescription());
     _openCropper->setFocusPolicy(Qt::StrongFocus);
     cropLine->addWidget(_openCropper);
-    cropRows->addLayout(cropLine);
+    cropBox->rows()->addLayout(cropLine);
     columnLayout->addWidget(_cropRow);
     columnLayout->addStretch(1);
 
@@ -145,7 +113,7 @@ MinifySection::MinifySection(QWidget *parent) : QWidget(parent)
     _progress->setAccessibleName(QStringLiteral("Minify progress"));
     _progress->setAccessibleDescription(QStringLiteral("How much of the run is done"));
     auto *progressLine = new QHBoxLayout;
-    _progressText = label(QString(), _progressRow);
+    _progressText = optionLabel(QString(), _progressRow);
     _progressText->setObjectName(QStringLiteral("minifyProgressText"));
     _progressText->setAccessibleName(QStringLiteral("Files processed"));
     _cancel = new GlassButton(QString(), QStringLiteral("Cancel"), [] { cancelMinification(); }, GlassButton::Look(),
@@ -202,33 +170,13 @@ MinifySection::~MinifySection()
     qDeleteAll(_dropdowns);
 }
 
-QWidget *MinifySection::makeBox(const QString &name, QVBoxLayout **rows)
-{
-    auto *box = new OptionBox;
-    box->setObjectName(name);
-    box->setAccessibleName(name);
-    *rows = new QVBoxLayout(box);
-    (*rows)->setContentsMargins(12, 8, 8, 8);
-    (*rows)->setSpacing(6);
-    return box;
-}
-
 template<typename Enum>
-void MinifySection::addDropdown(QVBoxLayout *box, const QString &name, const QString &description,
+void MinifySection::addDropdown(OptionBox *box, const QString &name, const QString &description,
                                 const QList<OptionChoice<Enum>> &choices, Enum MinifyOptions::*field)
 {
-    auto *row = new QWidget;
-    row->setObjectName(name);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    QLabel *title = label(name, row);
-    line->addWidget(title);
-    line->addStretch(1);
-
     QList<NativeDropdownItem> items;
     for (int i = 0; i < choices.size(); ++i)
         items.append(NativeDropdownItem{choices[i].label, qint64(i)});
-    auto *face = label(QString(), nullptr);
     const auto indexOf = [choices](Enum value) {
         for (int i = 0; i < choices.size(); ++i) {
             if (choices[i].value == value)
@@ -236,23 +184,14 @@ void MinifySection::addDropdown(QVBoxLayout *box, const QString &name, const QSt
         }
         return qint64(0);
     };
-    auto *button = new NativeDropdownButton(
-        items, indexOf(_options.*field),
-        [this, choices, field](const engine::Value &value) {
+    const auto [row, button, face] = addDropdownRow(
+        box, name, description, items, indexOf(_options.*field), [this, choices, field](const engine::Value &value) {
             const qint64 index = value.toLongLong();
             if (index < 0 || index >= choices.size())
                 return;
             _options.*field = choices[int(index)].value;
             refresh();
-        },
-        face, NativeDropdownButton::Options(), row);
-    button->setObjectName(name + QStringLiteral(" dropdown"));
-    button->setAccessibleName(name);
-    button->setAccessibleDescription(description);
-    button->setToolTip(description);
-    title->setBuddy(button);
-    line->addWidget(button);
-    box->addWidget(row);
+        });
 
     auto *dropdown = new Dropdown{name, row, button, face, {}};
     dropdown->sync = [this, dropdown, choices, field, indexOf] {

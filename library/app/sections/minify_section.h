@@ -10,9 +10,9 @@ class ErrorHandler;
 class FrameRateField;
 class GlassButton;
 class NativeDropdownButton;
+class OptionBox;
 class QLabel;
 class QProgressBar;
-class QVBoxLayout;
 
 // The minify mode's panel: the shelf, then the options for the kinds of media selected (a video box, an image
 // box), the crop row, and at the bottom "Compress" or, while a run goes on, its progress and "Cancel". Failures
@@ -50,9 +50,8 @@ public:
 private:
     struct Dropdown;
     template<typename Enum>
-    void addDropdown(QVBoxLayout *box, const QString &name, const QString &description,
+    void addDropdown(OptionBox *box, const QString &name, const QString &description,
                      const QList<OptionChoice<Enum>> &choices, Enum MinifyOptions::*field);
-    QWidget *makeBox(const QString &name, QVBoxLayout **rows);
     void refresh();
     void onRetry();
 
