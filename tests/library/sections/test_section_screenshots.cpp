@@ -29,14 +29,6 @@ private:
     QTemporaryDir _dir;
     QPalette _lightPalette;
 
-    void showPanel(AppMode mode)
-    {
-        appMode() = mode;
-        _host->surface.resize(modeInfo(mode).windowSize.toSize());
-        QTest::qWait(50);
-        settle();
-    }
-
     QImage save(QWidget *widget, const QString &name) { return pictures::save(widget, name); }
 
     void setDark(bool dark)
@@ -107,7 +99,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         setDark(dark);
         pin({"holiday photo.png", "notes.txt"});
-        showPanel(AppMode::archive);
+        showMode(*_host, AppMode::archive);
         auto *section = panel<ArchiveSection>();
         QVERIFY(section);
         section->passwordField()->setText(QStringLiteral("correct horse"));
@@ -158,7 +150,7 @@ private Q_SLOTS:
         } else {
             pin(names);
         }
-        showPanel(mode);
+        showMode(*_host, mode);
         auto *section = panel<MiscSection>();
         QVERIFY(section);
         settle();

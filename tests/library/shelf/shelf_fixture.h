@@ -206,3 +206,12 @@ inline void settle(int ms = 700)
 {
     QTest::qWait(ms);
 }
+
+// Shows `mode` at its panel size and lets it settle, as the host does when the app library switches modes.
+inline void showMode(FakeHostForTests &host, AppMode mode)
+{
+    appMode() = mode;
+    host.surface.resize(modeInfo(mode).windowSize.toSize());
+    QTest::qWait(50);
+    settle();
+}

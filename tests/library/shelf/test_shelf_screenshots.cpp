@@ -27,14 +27,6 @@ private:
     QTemporaryDir _dir;
     QPalette _lightPalette;
 
-    void showPanel(AppMode mode)
-    {
-        appMode() = mode;
-        _host->surface.resize(modeInfo(mode).windowSize.toSize());
-        QTest::qWait(50);
-        settle();
-    }
-
     QStringList pin(const QStringList &names)
     {
         const QStringList paths = makeFiles(QDir(_dir.path()), names);
@@ -80,7 +72,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        showPanel(AppMode::pin);
+        showMode(*_host, AppMode::pin);
         const QImage picture = save(_app, dark ? "shelf_empty_pin_dark.png" : "shelf_empty_pin.png");
 
         DropSection &section = DropSection::shared();
@@ -127,7 +119,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         setDark(dark);
-        showPanel(AppMode::pin);
+        showMode(*_host, AppMode::pin);
         DropSection &section = DropSection::shared();
         section.onDragPerform(makeFiles(QDir(_dir.path()), {"holiday photo.png", "clip.mp4", "notes.txt"}));
         QTRY_COMPARE(FileImageCache::instance().state(items().value().toList()[2]), FileImageCache::State::ready);
@@ -157,7 +149,7 @@ private Q_SLOTS:
 
     void listModeWithOneSelected()
     {
-        showPanel(AppMode::pin);
+        showMode(*_host, AppMode::pin);
         DropSection &section = DropSection::shared();
         const QStringList pinned = pin({"report.pdf", "song.mp3", "archive.zip"});
         items() = ItemSet::fromList(pinned + QStringList{QStringLiteral("https://example.com/watch?v=42")});
@@ -191,7 +183,7 @@ private Q_SLOTS:
 
     void sidebarWithMinifySelected()
     {
-        showPanel(AppMode::minify);
+        showMode(*_host, AppMode::minify);
         MainSidebar *sidebar = _app->findChild<MainSidebar *>();
         settle();
         const QImage picture = save(sidebar, "sidebar_minify_selected.png");
@@ -215,7 +207,7 @@ private Q_SLOTS:
     {
         DropSection &section = DropSection::shared();
         const QStringList pinned = pin({"logo.png", "clip.mp4", "icon.svg"});
-        showPanel(AppMode::convertToIco);
+        showMode(*_host, AppMode::convertToIco);
         QTRY_COMPARE(FileImageCache::instance().state(pinned[1]), FileImageCache::State::ready);
         settle();
         const QImage picture = save(&section, "shelf_convert_to_ico_faded.png");
